@@ -1,28 +1,17 @@
 #include "log/Console.hpp"
 
-#include <iostream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "log/Logger.hpp"
+#include "log/testing/ClogCapture.hpp"
 
 using namespace quelm::log;
 
 namespace {
 
-/// Catches what reaches std::clog during a test.
 class ConsoleTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = std::clog.rdbuf(out_.rdbuf()); }
-    void TearDown() override { std::clog.rdbuf(saved_); }
-
-    /// What the console printed since the last call.
-    std::string printed() {
-        std::string text = out_.str();
-        out_.str("");
-        return text;
-    }
+    std::string printed() { return clog_.take(); }
 
     static void logAll() {
         for (SeverityLevel level : {TRACE, DEBUG, INFO, WARNING, ERROR, FATAL})
@@ -30,8 +19,7 @@ protected:
     }
 
 private:
-    std::ostringstream out_;
-    std::streambuf* saved_ = nullptr;
+    test::ClogCapture clog_;
 };
 
 } // namespace
