@@ -6,7 +6,8 @@
 // SERVICE: apache, courier, courier-imapd, courier-imaps, courier-pop3d,
 // courier-pop3s, dovecot, korrin, nginx, postfix, qmail, or plain:NAME.
 // STEP: installed, enabled, running, version, ensure, enable, disable, start,
-// stop, restart, reload, apachectl, postconf.
+// stop, restart, reload, apachectl, postconf, or detect (the version
+// detection itself, whose errors the version query hides).
 
 #include <exception>
 #include <functional>
@@ -26,20 +27,32 @@ using namespace quelm::process;
 
 namespace {
 
+struct Detector {
+    virtual ~Detector() = default;
+    virtual void detectVersionNow() = 0;
+};
+
+/// A service whose version detection can be called directly.
+template <typename T>
+struct Probed : T, Detector {
+    using T::T;
+    void detectVersionNow() override { this->updateVersion(); }
+};
+
 std::unique_ptr<Service> makeService(const std::string& kind) {
-    if (kind.rfind("plain:", 0) == 0) return std::make_unique<Service>(kind.substr(6));
+    if (kind.rfind("plain:", 0) == 0) return std::make_unique<Probed<Service>>(kind.substr(6));
     static const std::map<std::string, std::function<std::unique_ptr<Service>()>> factories{
-        {"apache", [] { return std::make_unique<ApacheService>(); }},
-        {"courier", [] { return std::make_unique<CourierService>(); }},
-        {"courier-imapd", [] { return std::make_unique<CourierImapdService>(); }},
-        {"courier-imaps", [] { return std::make_unique<CourierImapsService>(); }},
-        {"courier-pop3d", [] { return std::make_unique<CourierPop3dService>(); }},
-        {"courier-pop3s", [] { return std::make_unique<CourierPop3sService>(); }},
-        {"dovecot", [] { return std::make_unique<DovecotService>(); }},
-        {"korrin", [] { return std::make_unique<KorrinService>(); }},
-        {"nginx", [] { return std::make_unique<NginxService>(); }},
-        {"postfix", [] { return std::make_unique<PostfixService>(); }},
-        {"qmail", [] { return std::make_unique<QmailService>(); }},
+        {"apache", [] { return std::make_unique<Probed<ApacheService>>(); }},
+        {"courier", [] { return std::make_unique<Probed<CourierService>>(); }},
+        {"courier-imapd", [] { return std::make_unique<Probed<CourierImapdService>>(); }},
+        {"courier-imaps", [] { return std::make_unique<Probed<CourierImapsService>>(); }},
+        {"courier-pop3d", [] { return std::make_unique<Probed<CourierPop3dService>>(); }},
+        {"courier-pop3s", [] { return std::make_unique<Probed<CourierPop3sService>>(); }},
+        {"dovecot", [] { return std::make_unique<Probed<DovecotService>>(); }},
+        {"korrin", [] { return std::make_unique<Probed<KorrinService>>(); }},
+        {"nginx", [] { return std::make_unique<Probed<NginxService>>(); }},
+        {"postfix", [] { return std::make_unique<Probed<PostfixService>>(); }},
+        {"qmail", [] { return std::make_unique<Probed<QmailService>>(); }},
     };
     const auto it = factories.find(kind);
     return it == factories.end() ? nullptr : it->second();
@@ -69,6 +82,8 @@ std::string step(Service& service, const std::string& name) {
         {"reload", [](Service& s) { return yesNo(s.reload()); }},
         {"apachectl", [](Service& s) { return dynamic_cast<ApacheService&>(s).apachectl(); }},
         {"postconf", [](Service& s) { return dynamic_cast<PostfixService&>(s).postconf(); }},
+        {"detect",
+         [](Service& s) { return dynamic_cast<Detector&>(s).detectVersionNow(), versionOf(s); }},
     };
     const auto it = steps.find(name);
     if (it == steps.end()) return "unknown step";
