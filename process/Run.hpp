@@ -2,6 +2,8 @@
 
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,31 @@ int launchAndWait(std::string& name, const std::vector<std::string>& argv, Optio
     return child.valid() ? child.wait() : -1;
 }
 
+template <typename Option>
+void releasePipe(Option&) {}
+
+template <int P1, int P2, typename T>
+void releasePipe(boost::process::detail::posix::async_out_future<P1, P2, T>& output) {
+    output.pipe.reset();
+}
+
+/// An output redirection into a future keeps its pipe, which belongs to the
+/// run's event loop, when the launch fails; the pipe must go before the
+/// loop does, not with the caller's redirection object.
+template <typename... Options>
+class PipeRelease {
+public:
+    explicit PipeRelease(Options&... options) : options_(options...) {}
+    ~PipeRelease() {
+        std::apply([](auto&... options) { (releasePipe(options), ...); }, options_);
+    }
+    PipeRelease(const PipeRelease&) = delete;
+    PipeRelease& operator=(const PipeRelease&) = delete;
+
+private:
+    std::tuple<Options&...> options_;
+};
+
 /// Throws ExitCodeError for a non-zero exit status.
 void checkExitCode(const std::string& name, int exitCode);
 
@@ -68,8 +95,8 @@ void runAndCapture(const std::string& executable, const std::vector<std::string>
     boost::asio::io_context events;
     int exitCode = -1;
     {
-        detail::ChildGuard child(
-            detail::launch(name, argv, events, std::forward<Options>(options)...));
+        const detail::PipeRelease<std::remove_reference_t<Options>...> release(options...);
+        detail::ChildGuard child(detail::launch(name, argv, events, options...));
         if (child.valid()) {
             // The only work is reading the output; it ends at end of file.
             events.run();
