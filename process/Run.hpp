@@ -1,25 +1,18 @@
 #pragma once
 
 #include <string>
-#include <system_error>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
-#include <boost/process/args.hpp>
 #include <boost/process/async.hpp>
-#include <boost/process/child.hpp>
-#include <boost/process/exe.hpp>
 #include <boost/process/io.hpp>
-#include <boost/process/posix.hpp>
 
 #include "process/ExitCodeError.hpp"
-#include "process/detail/ChildGuard.hpp"
-#include "process/detail/CmdLine.hpp"
+#include "process/detail/Launch.hpp"
 #include "process/detail/NotTrusted.hpp"
-#include "process/detail/SafeExec.hpp"
+#include "process/detail/PipeRelease.hpp"
 #include "process/detail/ThrowCmdLine.hpp"
 
 /// Running other programs from an argument vector, never through a shell.
@@ -30,53 +23,6 @@
 namespace quelm::process {
 
 namespace detail {
-
-/// Starts argv[0] (see findProgram) with the rest of argv as arguments and
-/// SIGCHLD at its default disposition. name becomes the program as given
-/// once the launch succeeded.
-template <typename... Options>
-boost::process::child launch(std::string& name, const std::vector<std::string>& argv,
-                             Options&&... options) {
-    if (argv.empty()) throwLaunchError("???...", std::make_error_code(std::errc::no_such_file_or_directory));
-    // exe and args given apart: Boost splits a lone command at blanks.
-    return boost::process::child(
-        boost::process::exe = argv.front(),
-        boost::process::args = std::vector<std::string>(argv.begin() + 1, argv.end()), SafeExec(),
-        CmdLine(name), std::forward<Options>(options)..., boost::process::posix::sig.dfl());
-}
-
-/// Starts argv as launch does and waits for it to end. Returns its exit
-/// status, or -1 when no child process came into being.
-template <typename... Options>
-int launchAndWait(std::string& name, const std::vector<std::string>& argv, Options&&... options) {
-    ChildGuard child(launch(name, argv, std::forward<Options>(options)...));
-    return child.valid() ? child.wait() : -1;
-}
-
-template <typename Option>
-void releasePipe(Option&) {}
-
-template <int P1, int P2, typename T>
-void releasePipe(boost::process::detail::posix::async_out_future<P1, P2, T>& output) {
-    output.pipe.reset();
-}
-
-/// An output redirection into a future keeps its pipe, which belongs to the
-/// run's event loop, when the launch fails; the pipe must go before the
-/// loop does, not with the caller's redirection object.
-template <typename... Options>
-class PipeRelease {
-public:
-    explicit PipeRelease(Options&... options) : options_(options...) {}
-    ~PipeRelease() {
-        std::apply([](auto&... options) { (releasePipe(options), ...); }, options_);
-    }
-    PipeRelease(const PipeRelease&) = delete;
-    PipeRelease& operator=(const PipeRelease&) = delete;
-
-private:
-    std::tuple<Options&...> options_;
-};
 
 /// Throws ExitCodeError for a non-zero exit status.
 void checkExitCode(const std::string& name, int exitCode);

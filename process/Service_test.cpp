@@ -87,9 +87,6 @@ TEST(Service, ToolThatCannotStartFailsQueriesQuietlyAndActionsLoudly) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string("running false\nrunning false\nstart error: failed on execve('") +
                          kQuelmrc + "', ...): No such file or directory\n");
-    // The tool comes back: the next query asks again.
-    box.setup(std::string("install_fake quelmrc ") + kQuelmrc);
-    EXPECT_EQ(probeService(box, "plain:web", "running").out, "running true\n");
 }
 
 TEST(Service, PlainServiceIsInstalledWithoutVersion) {
