@@ -154,11 +154,15 @@ TEST_F(RunTest, LaunchFailureNamesTheProgram) {
                   "failed on execve('" + plain + "', ...): " + systemMessage(EACCES));
     }
 
-    try {
-        runAndWait({}, ThrowCmdLine());
-        FAIL() << "no error";
-    } catch (const bp::process_error& e) {
-        EXPECT_EQ(std::string(e.what()), "failed on execve('???...', ...): " + systemMessage(ENOENT));
+    for (const auto& [argv, name] : {std::pair<std::vector<std::string>, std::string>{{}, "???..."},
+                                     {{"", "x"}, ""}}) {
+        try {
+            runAndWait(argv, ThrowCmdLine());
+            FAIL() << "no error";
+        } catch (const bp::process_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "failed on execve('" + name + "', ...): " + systemMessage(ENOENT));
+        }
     }
 }
 

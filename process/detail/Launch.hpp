@@ -24,8 +24,10 @@ namespace quelm::process::detail {
 template <typename... Options>
 boost::process::child launch(std::string& name, const std::vector<std::string>& argv,
                              Options&&... options) {
-    if (argv.empty())
-        throwLaunchError("???...", std::make_error_code(std::errc::no_such_file_or_directory));
+    // Boost reads past an empty vector or an empty program name.
+    if (argv.empty() || argv.front().empty())
+        throwLaunchError(argv.empty() ? "???..." : "",
+                         std::make_error_code(std::errc::no_such_file_or_directory));
     // exe and args given apart: Boost splits a lone command at blanks.
     return boost::process::child(
         boost::process::exe = argv.front(),
