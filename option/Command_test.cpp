@@ -115,7 +115,7 @@ TEST_F(Commands, LetterOnlyCommand)
     EXPECT_EQ(",x", letter.findNameStorage()->boostName);
     EXPECT_EQ(&letter, parser.globalCommands().findCommand('x'));
     Command nameless{CommandProperty(&apart, "", "")};
-    EXPECT_EQ("command '--?" "??'", detail::commandDisplayName(nameless));
+    EXPECT_EQ("command '--??" "?'", detail::commandDisplayName(nameless));
 }
 
 } // namespace
