@@ -1,0 +1,285 @@
+#include "gavrel/settings/ConfigFile.hpp"
+
+#include "app/ApplicationError.hpp"
+#include "tests/sandbox/Sandbox.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gmock/gmock.h>
+
+namespace fs = std::filesystem;
+using quelm::test::readFile;
+using quelm::test::writeFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+namespace {
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::umask(022);
+        std::string templ = (fs::temp_directory_path() / "configfile-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name = "ssl.conf") const { return (dir_ / name).string(); }
+
+    /// Everything in a directory of the fixture, so a left temporary file shows.
+    std::vector<std::string> entries(const std::string& sub = "") const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_ / sub))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+/// One line in the file, one directive with the value "NEW".
+struct MatchCase {
+    const char* line;
+    const char* key;
+    const char* rewritten;  ///< the line after the edit, or nullptr: no match
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.line)) << " with key "
+        << ::testing::PrintToString(std::string(c.key));
+}
+
+class ConfigFileMatchTest : public ConfigFileTest,
+                            public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(ConfigFileMatchTest, RewritesOnlyALineThatCarriesTheKey) {
+    const MatchCase& c = GetParam();
+    writeFile(path(), std::string(c.line) + "\n");
+    std::vector<Directive> directives{{c.key, "NEW"}};
+    EXPECT_TRUE(updateConfigFile({path(), {}, {}}, directives));
+    const std::string expected = c.rewritten ? std::string(c.rewritten) + "\n"
+                                             : std::string(c.line) + "\n" + c.key + "NEW\n";
+    EXPECT_EQ(readFile(path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ConfigFileMatchTest,
+    ::testing::Values(
+        MatchCase{"    SSLProtocol all -SSLv2 # old", "SSLProtocol ", "    SSLProtocol NEW"},
+        MatchCase{"\t SSLProtocol all", "SSLProtocol ", "\t SSLProtocol NEW"},
+        MatchCase{"sslprotocol all", "SSLProtocol ", "SSLProtocol NEW"},
+        MatchCase{"SSLProtocol\tall", "SSLProtocol ", "SSLProtocol NEW"},
+        MatchCase{"SSLProtocol", "SSLProtocol ", "SSLProtocol NEW"},
+        MatchCase{"SSLProtocol all\r", "SSLProtocol ", "SSLProtocol NEW"},
+        MatchCase{"SSLProtocolX on", "SSLProtocol ", nullptr},
+        MatchCase{"SSLProtocol=all", "SSLProtocol ", nullptr},
+        MatchCase{"SSLProtocol\r", "SSLProtocol ", nullptr},
+        MatchCase{"SSLProto", "SSLProtocol ", nullptr},
+        MatchCase{"#SSLProtocol all", "SSLProtocol ", nullptr},
+        MatchCase{"TLS_PROTOCOL=TLSv1", "TLS_PROTOCOL=", "TLS_PROTOCOL=NEW"},
+        MatchCase{"TLS_PROTOCOL =TLSv1", "TLS_PROTOCOL=", "TLS_PROTOCOL=NEW"},
+        MatchCase{"TLS_PROTOCOLS=x", "TLS_PROTOCOL=", nullptr}));
+
+TEST_F(ConfigFileTest, AppliesDirectivesInQueueOrder) {
+    const struct {
+        const char* name;
+        const char* before;
+        std::vector<Directive> directives;
+        const char* after;
+    } cases[] = {
+        {"only the first line with a key", "a 1\nb 2\na 3\n", {{"a ", "x"}}, "a x\nb 2\na 3\n"},
+        {"a key queued twice, two lines", "a 1\na 2\n", {{"a ", "x"}, {"a ", "y"}}, "a x\na y\n"},
+        {"a key queued twice, one line", "a 1\n", {{"a ", "x"}, {"a ", "y"}}, "a x\na y\n"},
+        {"unmatched appended in order", "b 1\n", {{"c ", "z"}, {"b ", "y"}, {"a ", "x"}},
+         "b y\nc z\na x\n"},
+        {"blank lines kept", "\n \t\na 1\n", {{"a ", "x"}}, "\n \t\na x\n"},
+        {"last line gains a line feed", "b 2\na 1", {{"a ", "x"}}, "b 2\na x\n"},
+        {"empty value", "a 1\n", {{"a ", ""}}, "a \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(), c.before);
+        std::vector<Directive> directives = c.directives;
+        EXPECT_TRUE(updateConfigFile({path(), {}, {}}, directives));
+        EXPECT_EQ(readFile(path()), c.after);
+        EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
+    }
+}
+
+TEST_F(ConfigFileTest, CreatesAMissingFileWithTheFrameAndLeavesItAloneWhenItReadsRight) {
+    const ConfigFile file{path(), {"<IfModule mod_ssl.c>"}, {"</IfModule>"}};
+    const std::vector<Directive> queue{{"SSLProtocol ", "+TLSv1.2"}, {"SSLCipherSuite ", "HIGH"}};
+    std::vector<Directive> directives = queue;
+    EXPECT_TRUE(updateConfigFile(file, directives));
+    EXPECT_EQ(readFile(path()),
+              "<IfModule mod_ssl.c>\nSSLProtocol +TLSv1.2\nSSLCipherSuite HIGH\n</IfModule>\n");
+    EXPECT_EQ(fs::status(path()).permissions(), static_cast<fs::perms>(0644));
+    EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
+
+    const auto old = fs::last_write_time(path()) - std::chrono::hours(1);
+    fs::last_write_time(path(), old);
+    directives = queue;
+    EXPECT_FALSE(updateConfigFile(file, directives));
+    EXPECT_EQ(fs::last_write_time(path()), old);
+    EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
+}
+
+TEST_F(ConfigFileTest, AppendsAFramedBlockOnEveryRunThatAppends) {
+    const ConfigFile file{path(), {"<Global>", "<IfModule mod_tls.c>"}, {"</IfModule>", "</Global>"}};
+    writeFile(path(), "<Global>\n<IfModule mod_tls.c>\nTLSProtocol TLSv1\n</IfModule>\n</Global>\n");
+    std::vector<Directive> directives{{"TLSProtocol ", "TLSv1.2"}, {"TLSCipherSuite ", "HIGH"}};
+    EXPECT_TRUE(updateConfigFile(file, directives));
+    EXPECT_EQ(readFile(path()),
+              "<Global>\n<IfModule mod_tls.c>\nTLSProtocol TLSv1.2\n</IfModule>\n</Global>\n"
+              "<Global>\n<IfModule mod_tls.c>\nTLSCipherSuite HIGH\n</IfModule>\n</Global>\n");
+}
+
+TEST_F(ConfigFileTest, UnchangedFileKeepsItsBytesAndTime) {
+    // No line feed at the end: only a rewrite would add one.
+    writeFile(path(), "# tls\nb y\na x");
+    const auto old = fs::last_write_time(path()) - std::chrono::hours(1);
+    fs::last_write_time(path(), old);
+    std::vector<Directive> directives{{"a ", "x"}, {"b ", "y"}};
+    EXPECT_FALSE(updateConfigFile({path(), {"head"}, {"foot"}}, directives));
+    EXPECT_EQ(readFile(path()), "# tls\nb y\na x");
+    EXPECT_EQ(fs::last_write_time(path()), old);
+    EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
+}
+
+TEST_F(ConfigFileTest, EmptyListCreatesNothing) {
+    std::vector<Directive> none;
+    EXPECT_FALSE(updateConfigFile({path(), {"head"}, {"foot"}}, none));
+    EXPECT_THAT(entries(), IsEmpty());
+}
+
+TEST_F(ConfigFileTest, WritesThroughASymbolicLink) {
+    fs::create_directory(dir_ / "real");
+    fs::create_directory(dir_ / "conf.d");
+    writeFile(dir_ / "real" / "ssl.conf", "a 1\n");
+    fs::create_symlink("../real/ssl.conf", dir_ / "conf.d" / "ssl.conf");
+    std::vector<Directive> directives{{"a ", "x"}};
+    EXPECT_TRUE(updateConfigFile({path("conf.d/ssl.conf"), {}, {}}, directives));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "conf.d" / "ssl.conf"));
+    EXPECT_EQ(readFile(dir_ / "real" / "ssl.conf"), "a x\n");
+    EXPECT_THAT(entries("real"), ElementsAre("ssl.conf"));
+    EXPECT_THAT(entries("conf.d"), ElementsAre("ssl.conf"));
+}
+
+TEST_F(ConfigFileTest, KeepsOwnerGroupAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    writeFile(path(), "a 1\n");
+    ASSERT_EQ(::chown(path().c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(path().c_str(), 0640), 0);
+    std::vector<Directive> directives{{"a ", "x"}};
+    EXPECT_TRUE(updateConfigFile({path(), {}, {}}, directives));
+    struct stat st {};
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(path()), "a x\n");
+}
+
+TEST_F(ConfigFileTest, KeepsHardLinks) {
+    writeFile(path(), "a 1\nb 2\n");
+    ASSERT_EQ(::chmod(path().c_str(), 0640), 0);
+    fs::create_hard_link(path(), path("other.conf"));
+    for (const char* value : {"a much longer value than before", "x"}) {
+        SCOPED_TRACE(value);
+        std::vector<Directive> directives{{"a ", value}};
+        EXPECT_TRUE(updateConfigFile({path(), {}, {}}, directives));
+        const std::string expected = std::string("a ") + value + "\nb 2\n";
+        EXPECT_EQ(readFile(path()), expected);
+        EXPECT_EQ(readFile(path("other.conf")), expected);
+        EXPECT_EQ(fs::hard_link_count(path()), 2u);
+        EXPECT_EQ(fs::status(path()).permissions(), static_cast<fs::perms>(0640));
+        EXPECT_THAT(entries(), ElementsAre("other.conf", "ssl.conf"));
+    }
+}
+
+TEST_F(ConfigFileTest, MissingDirectoryIsReported) {
+    const std::string target = path("missing/ssl.conf");
+    std::vector<Directive> directives{{"a ", "x"}};
+    try {
+        updateConfigFile({target, {}, {}}, directives);
+        FAIL() << "no error";
+    } catch (const quelm::ApplicationError& e) {
+        EXPECT_EQ(std::string(e.what()), "Can not create temporary file for '" + target + "'.");
+        EXPECT_EQ(e.exitCode(), 1);
+    }
+    EXPECT_THAT(entries(), IsEmpty());
+}
+
+TEST_F(ConfigFileTest, UnreadableTargetIsLeftAsItWas) {
+    const struct {
+        const char* name;
+        void (*make)(const fs::path&);
+        bool (*still)(const fs::path&);
+    } cases[] = {
+        {"a directory", [](const fs::path& p) { fs::create_directory(p); },
+         [](const fs::path& p) { return fs::is_directory(p); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         [](const fs::path& p) { return fs::is_fifo(p); }},
+        // Reading from offset 0 of a process's memory fails, even as root.
+        {"a file that fails mid-read",
+         [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
+         [](const fs::path& p) { return fs::is_symlink(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(path());
+        std::vector<Directive> directives{{"a ", "x"}};
+        try {
+            updateConfigFile({path(), {}, {}}, directives);
+            ADD_FAILURE() << "no error";
+        } catch (const quelm::ApplicationError& e) {
+            EXPECT_THAT(e.what(), StartsWith("Can not read the file '" + path() + "': "));
+            EXPECT_EQ(e.exitCode(), 1);
+        }
+        EXPECT_TRUE(c.still(path()));
+        EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
+        fs::remove(path());
+    }
+}
+
+/// The edit runs where the files really are, on a file system with no room
+/// left: the edit must fail and the old file must survive whole.
+TEST(ConfigFileSandbox, FullDiskLeavesTheTargetWhole) {
+    REQUIRE_SANDBOX();
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "hard-linked target" : "single target");
+        quelm::test::Sandbox box;
+        box.setup(std::string("d=/etc/nginx/conf.d\n"
+                              "mkdir -p $d\n"
+                              "mount -t tmpfs -o size=64k tmpfs $d\n"
+                              "printf 'ssl_protocols TLSv1;\\n' > $d/ssl.conf\n") +
+                  (hardLinked ? "ln $d/ssl.conf $d/linked.conf\n" : "") +
+                  "dd if=/dev/zero of=$d/filler bs=1k 2>/dev/null || true\n");
+        const quelm::test::SandboxRun r = box.run(
+            std::string("d=/etc/nginx/conf.d\n"
+                        "v=$(head -c 5000 /dev/zero | tr '\\0' x)\n'") +
+            CONFIG_PROBE +
+            "' $d/ssl.conf 'ssl_protocols ' \"$v\"\n"
+            "rc=$?\n"
+            "cp $d/ssl.conf \"$SANDBOX_DIR/after\"\n"
+            "ls -A $d > \"$SANDBOX_DIR/listing\"\n"
+            "exit $rc\n");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("No space left on device"));
+        EXPECT_EQ(box.read("after"), "ssl_protocols TLSv1;\n");
+        EXPECT_EQ(box.read("listing"),
+                  hardLinked ? "filler\nlinked.conf\nssl.conf\n" : "filler\nssl.conf\n");
+    }
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#include "gavrel/settings/TempFile.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <boost/filesystem/operations.hpp>
+
+TempFilePtr makeTempFile(const std::string& base) {
+    static const std::string suffix = ".XXXXXX";
+    auto path = std::make_unique<std::string>(base + suffix);
+    // The descriptor is closed at once: users reopen the file by name.
+    const int fd = mkostemp(path->data(), O_CLOEXEC);
+    if (fd < 0) return emptyFileHandle();
+    ::close(fd);
+    return TempFilePtr(path.release(), removeTempFile);
+}
+
+void removeTempFile(std::string* path) noexcept {
+    if (!path) return;
+    // A holder is released on every path out of a call, error paths included,
+    // so a file that cannot be removed is left behind rather than reported.
+    boost::system::error_code ec;
+    if (!path->empty() && boost::filesystem::is_regular_file(*path, ec))
+        boost::filesystem::remove(*path, ec);
+    delete path;
+}
+
+TempFilePtr emptyFileHandle() { return TempFilePtr(nullptr, removeTempFile); }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+/// Owns the path of a temporary file; releasing the holder removes the file.
+/// An empty holder stands for no file at all.
+using TempFilePtr = std::unique_ptr<std::string, void (*)(std::string*)>;
+
+/// Creates a new, empty file named `base` + "." + six unique characters, so it
+/// lies beside `base`. Returns an empty holder when no file could be created.
+TempFilePtr makeTempFile(const std::string& base);
+
+/// The deleter of TempFilePtr: removes the file when the path names a regular
+/// file, leaves anything else alone, and frees the path. Never throws.
+void removeTempFile(std::string* path) noexcept;
+
+/// A holder that owns no file.
+TempFilePtr emptyFileHandle();

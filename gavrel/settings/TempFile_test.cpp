@@ -1,0 +1,80 @@
+#include "gavrel/settings/TempFile.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "tempfile-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+TEST_F(TempFileTest, CreatesAnEmptyPrivateFileBesideTheBaseAndRemovesItOnRelease) {
+    const std::string base = (dir_ / "ssl.conf").string();
+    TempFilePtr first = makeTempFile(base);
+    TempFilePtr second = makeTempFile(base);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    for (const std::string* name : {first.get(), second.get()}) {
+        EXPECT_EQ(name->size(), base.size() + 7);
+        EXPECT_EQ(name->substr(0, base.size() + 1), base + ".");
+        ASSERT_TRUE(fs::is_regular_file(*name));
+        EXPECT_EQ(fs::file_size(*name), 0u);
+        struct stat st {};
+        ASSERT_EQ(::stat(name->c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    const std::string kept = *first;
+    first.reset();
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_TRUE(fs::exists(*second));
+}
+
+TEST_F(TempFileTest, GivesAnEmptyHolderWhenTheDirectoryIsMissing) {
+    const TempFilePtr holder = makeTempFile((dir_ / "missing" / "ssl.conf").string());
+    EXPECT_FALSE(holder);
+    EXPECT_EQ(holder.get_deleter(), &removeTempFile);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(TempFileTest, EmptyHandleOwnsNothing) {
+    TempFilePtr holder = emptyFileHandle();
+    EXPECT_FALSE(holder);
+    EXPECT_EQ(holder.get_deleter(), &removeTempFile);
+    holder.reset();  // must be harmless
+}
+
+TEST_F(TempFileTest, ReleaseLeavesAnythingButARegularFileAlone) {
+    fs::create_directory(dir_ / "subdir");
+    std::ofstream(dir_ / "linked") << "keep";
+    fs::create_symlink(dir_ / "linked", dir_ / "link");
+
+    // A directory is no temporary file of ours.
+    TempFilePtr(new std::string((dir_ / "subdir").string()), removeTempFile).reset();
+    EXPECT_TRUE(fs::is_directory(dir_ / "subdir"));
+    // A name that was moved away (or never made) names nothing.
+    TempFilePtr(new std::string((dir_ / "gone").string()), removeTempFile).reset();
+    TempFilePtr(new std::string(), removeTempFile).reset();
+    // A link to a regular file: the link goes, the file it points to stays.
+    TempFilePtr(new std::string((dir_ / "link").string()), removeTempFile).reset();
+    EXPECT_FALSE(fs::is_symlink(dir_ / "link"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "linked"));
+}
+
+} // namespace
