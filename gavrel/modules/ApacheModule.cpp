@@ -30,7 +30,7 @@ bool ApacheModule::onSetTlsCompression(bool enabled) {
     if (version.size() == 3 && version >= std::vector<int>{2, 2, 24}) {
         queue("SSLCompression ", enabled ? "on" : "off");
     } else {
-        BOOST_LOG_SEV(quelm::log::logger(), quelm::log::SeverityLevel::DEBUG)
+        BOOST_LOG_SEV(quelm::log::logger(), quelm::log::DEBUG)
             << "===> skip disabling TLS compression on apache '" << service().versionString()
             << "' < '2.2.24'.";
     }

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app/Application.hpp"
 #include "gavrel/modules/FakeService.hpp"
 #include "gavrel/modules/LogCapture.hpp"
 #include "gavrel/modules/TempDir.hpp"
@@ -24,6 +25,7 @@ protected:
     }
     void TearDown() override { changedServices().clear(); }
 
+    quelm::Application app{"gavrel"};
     quelm::test::TempDir dir;
     const std::string path = dir / "ssl.conf";
     std::shared_ptr<quelm::test::FakeService> service =
@@ -144,7 +146,7 @@ TEST(ApacheModuleSandbox, SetAndCompressionWriteTheFileAndReloadHttpd) {
     EXPECT_EQ(box.read("ssl.conf"),
               "<IfModule mod_ssl.c>\nSSLProtocol +TLSv1.2\nSSLCipherSuite HIGH\n"
               "SSLHonorCipherOrder on\nSSLCompression off\n</IfModule>\n");
-    EXPECT_THAT(r.out, ::testing::HasSubstr("reload apache ok\n"));
+    EXPECT_EQ(r.out, "reload apache ok\nexit 0\n");
     EXPECT_THAT(box.calls(), ::testing::Contains("quelmrc httpd reload"));
 }
 
@@ -156,6 +158,7 @@ TEST(ApacheModuleSandbox, OldApacheSkipsCompression) {
     EXPECT_EQ(r.out,
               "DEBUG: ===> skip disabling TLS compression on apache '2.2.23' < '2.2.24'.\n"
               "DEBUG: ===> no changes.\n"
-              "reload apache ok\n");
+              "reload apache ok\n"
+              "exit 0\n");
     EXPECT_EQ(box.read("ssl.conf"), "");
 }

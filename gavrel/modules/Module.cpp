@@ -4,30 +4,29 @@
 #include "process/Service.hpp"
 
 using quelm::log::logger;
-using quelm::log::SeverityLevel;
 
 Module::~Module() = default;
 
 bool Module::onSetProtocol(const Protocol&) {
-    BOOST_LOG_SEV(logger(), SeverityLevel::DEBUG)
+    BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
         << "===> at the moment, protocols and ciphers management is not supported.";
     return false;
 }
 
 bool Module::onSetTlsCompression(bool) {
-    BOOST_LOG_SEV(logger(), SeverityLevel::DEBUG)
+    BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
         << "===> at the moment, TLS compression management is not supported.";
     return false;
 }
 
 bool Module::onSetDhParam(unsigned) {
-    BOOST_LOG_SEV(logger(), SeverityLevel::DEBUG)
+    BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
         << "===> at the moment, DH param size management is not supported.";
     return false;
 }
 
 bool Module::onSetCertificate(const TempFilePtr&) {
-    BOOST_LOG_SEV(logger(), SeverityLevel::DEBUG)
+    BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
         << "===> at the moment, SSL certificate management is not supported.";
     return false;
 }
@@ -64,13 +63,13 @@ void Module::setCertificate(const std::string& service, const TempFilePtr& certi
 bool Module::reload(const std::string& service) noexcept {
     try {
         if (!commit() && !changed) {
-            BOOST_LOG_SEV(logger(), SeverityLevel::DEBUG) << "===> no changes.";
+            BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> no changes.";
             return true;
         }
         changed = false;
         const std::shared_ptr<quelm::process::Service> controlled = getService();
         if (!controlled) {
-            BOOST_LOG_SEV(logger(), SeverityLevel::DEBUG) << "===> no service to reload.";
+            BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> no service to reload.";
             return true;
         }
         // Learn the run state with its errors: a control tool that cannot be
@@ -78,11 +77,11 @@ bool Module::reload(const std::string& service) noexcept {
         // unapplied while the run reports success.
         controlled->ensureInstalled();
         if (!controlled->isRunning()) {
-            BOOST_LOG_SEV(logger(), SeverityLevel::DEBUG) << "===> service is stopped, no reload.";
+            BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> service is stopped, no reload.";
             return true;
         }
         if (!controlled->reload())
-            BOOST_LOG_SEV(logger(), SeverityLevel::WARNING) << "===> error on service reload.";
+            BOOST_LOG_SEV(logger(), quelm::log::WARNING) << "===> error on service reload.";
         return true;
     } catch (const std::exception& e) {
         reportFailure(service, e);

@@ -6,6 +6,7 @@
 //     dh SERVICE SIZE
 //     compression SERVICE        (switches compression off)
 //     commit                     (reloads the recorded services once each)
+// and last prints "exit CODE", the exit code the operations set.
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 
+#include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/LogCapture.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 
@@ -28,6 +30,7 @@ std::vector<std::string> split(const std::string& text, const char* separators) 
 } // namespace
 
 int main(int argc, char** argv) {
+    quelm::Application app("gavrel");
     quelm::test::LogCapture log;
     std::vector<std::string> results;
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -58,5 +61,6 @@ int main(int argc, char** argv) {
     }
     for (const std::string& line : log.lines()) std::cout << line << '\n';
     for (const std::string& line : results) std::cout << line << '\n';
+    std::cout << "exit " << quelm::testing::exitCode() << '\n';
     return 0;
 }

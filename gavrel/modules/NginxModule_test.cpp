@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app/Application.hpp"
 #include "gavrel/modules/FakeService.hpp"
 #include "gavrel/modules/KorrinModule.hpp"
 #include "gavrel/modules/TempDir.hpp"
@@ -42,6 +43,7 @@ protected:
     }
     void TearDown() override { changedServices().clear(); }
 
+    quelm::Application app{"gavrel"};
     quelm::test::TempDir dir;
     const std::string path = dir / "ssl.conf";
     std::shared_ptr<quelm::test::FakeService> service =
@@ -109,7 +111,7 @@ TEST(NginxModuleSandbox, RepeatedDhParamsReloadTheRunningServiceEachTime) {
                              "/etc/nginx/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("ssl.conf"), "ssl_dhparam /usr/local/qlm/etc/dhparams2048.pem;\n");
-    EXPECT_EQ(r.out, "reload nginx ok\nreload nginx ok\n");
+    EXPECT_EQ(r.out, "reload nginx ok\nreload nginx ok\nexit 0\n");
     EXPECT_THAT(box.calls(), ::testing::ElementsAre("quelmrc nginx exists", "quelmrc nginx status",
                                                     "quelmrc nginx reload", "quelmrc nginx reload"));
 }
@@ -122,7 +124,7 @@ TEST(NginxModuleSandbox, MissingControlToolFailsTheServiceInsteadOfCallingItStop
     const auto r = runDriver(box, "protocol nginx TLSv1.2 HIGH commit", "/etc/nginx/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("DEBUG: ===> failed to configure 'nginx': "));
-    EXPECT_THAT(r.out, HasSubstr("reload nginx failed\n"));
+    EXPECT_THAT(r.out, HasSubstr("reload nginx failed\nexit 1\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("service is stopped")));
     EXPECT_THAT(box.read("ssl.conf"), HasSubstr("ssl_protocols TLSv1.2;\n"));
 }
@@ -134,7 +136,7 @@ TEST(NginxModuleSandbox, StoppedServiceIsNotStarted) {
     box.setup("mkdir -p /etc/nginx/conf.d && touch /etc/nginx/nginx.conf");
     const auto r = runDriver(box, "protocol nginx TLSv1.2 HIGH commit", "/etc/nginx/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "DEBUG: ===> service is stopped, no reload.\nreload nginx ok\n");
+    EXPECT_EQ(r.out, "DEBUG: ===> service is stopped, no reload.\nreload nginx ok\nexit 0\n");
     EXPECT_THAT(box.calls(), ::testing::ElementsAre("quelmrc nginx exists", "quelmrc nginx status"));
 }
 
@@ -147,6 +149,7 @@ TEST(KorrinModuleSandbox, MissingDirectoryFailsTheCommit) {
     EXPECT_EQ(r.out,
               "DEBUG: ===> failed to configure 'korrin': Can not create temporary file for "
               "'/etc/korrin/conf.d/ssl.conf'.\n"
-              "reload korrin failed\n");
+              "reload korrin failed\n"
+              "exit 1\n");
     EXPECT_THAT(box.calls(), Not(Contains("quelmrc korrin reload")));
 }
