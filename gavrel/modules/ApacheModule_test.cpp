@@ -5,31 +5,17 @@
 
 #include <gmock/gmock.h>
 
-#include "app/Application.hpp"
-#include "gavrel/modules/FakeService.hpp"
 #include "gavrel/modules/LogCapture.hpp"
-#include "gavrel/modules/TempDir.hpp"
+#include "gavrel/modules/ModuleFileTest.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using quelm::test::slurp;
 
 namespace {
 
-class ApacheModuleTest : public ::testing::Test {
+class ApacheModuleTest : public quelm::test::ModuleFileTest {
 protected:
-    void SetUp() override {
-        changedServices().clear();
-        service->running = true;
-    }
-    void TearDown() override { changedServices().clear(); }
-
-    quelm::Application app{"gavrel"};
-    quelm::test::TempDir dir;
-    const std::string path = dir / "ssl.conf";
-    std::shared_ptr<quelm::test::FakeService> service =
-        std::make_shared<quelm::test::FakeService>();
     ApacheModule module{service, path};
 };
 
@@ -38,7 +24,7 @@ protected:
 TEST_F(ApacheModuleTest, NewFileHoldsTheDirectivesInsideTheModuleBlock) {
     module.setProtocol("apache", Protocol{{"TLSv1.1", "TLSv1.2"}, {"HIGH", "!aNULL"}});
     EXPECT_TRUE(module.reload("apache"));
-    EXPECT_EQ(slurp(path),
+    EXPECT_EQ(content(),
               "<IfModule mod_ssl.c>\n"
               "SSLProtocol +TLSv1.1 +TLSv1.2\n"
               "SSLCipherSuite HIGH:!aNULL\n"
@@ -61,7 +47,7 @@ TEST_F(ApacheModuleTest, ExistingLinesAreRewrittenInPlace) {
                            "</VirtualHost>\n";
     module.setProtocol("apache", Protocol{{"TLSv1.2"}, {"a", "b"}});
     EXPECT_TRUE(module.commit());
-    EXPECT_EQ(slurp(path),
+    EXPECT_EQ(content(),
               "Listen 443\n"
               "<VirtualHost *:443>\n"
               "    SSLProtocol +TLSv1.2\n"
@@ -106,7 +92,7 @@ TEST_P(ApacheCompression, OnlyVersionsFrom2_2_24KnowTheDirective) {
     } else {
         EXPECT_THAT(log.lines(), IsEmpty());
         EXPECT_TRUE(module.commit());
-        EXPECT_EQ(slurp(path), "<IfModule mod_ssl.c>\nSSLCompression off\n</IfModule>\n");
+        EXPECT_EQ(content(), "<IfModule mod_ssl.c>\nSSLCompression off\n</IfModule>\n");
     }
 }
 

@@ -5,16 +5,13 @@
 
 #include <gmock/gmock.h>
 
-#include "app/Application.hpp"
-#include "gavrel/modules/FakeService.hpp"
 #include "gavrel/modules/KorrinModule.hpp"
-#include "gavrel/modules/TempDir.hpp"
+#include "gavrel/modules/ModuleFileTest.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using quelm::test::slurp;
 
 namespace {
 
@@ -34,21 +31,10 @@ Maker maker(const char* name) {
 }
 
 /// nginx and the panel's web server share the nginx syntax.
-class NginxSyntax : public ::testing::TestWithParam<Maker> {
+class NginxSyntax : public quelm::test::ModuleFileTest,
+                    public ::testing::WithParamInterface<Maker> {
 protected:
-    void SetUp() override {
-        changedServices().clear();
-        service->running = true;
-        module = GetParam().make(service, path);
-    }
-    void TearDown() override { changedServices().clear(); }
-
-    quelm::Application app{"gavrel"};
-    quelm::test::TempDir dir;
-    const std::string path = dir / "ssl.conf";
-    std::shared_ptr<quelm::test::FakeService> service =
-        std::make_shared<quelm::test::FakeService>();
-    std::unique_ptr<Module> module;
+    std::unique_ptr<Module> module = GetParam().make(service, path);
 };
 
 } // namespace
@@ -57,7 +43,7 @@ TEST_P(NginxSyntax, ProtocolsAndDhParamsAreWrittenInCallOrderByOneCommit) {
     module->setProtocol("nginx", Protocol{{"TLSv1.2"}, {"a", "b"}});
     module->setDhParam("nginx", 2048);
     EXPECT_TRUE(module->reload("nginx"));
-    EXPECT_EQ(slurp(path),
+    EXPECT_EQ(content(),
               "ssl_protocols TLSv1.2;\n"
               "ssl_ciphers a:b;\n"
               "ssl_prefer_server_ciphers on;\n"
@@ -79,7 +65,7 @@ TEST_P(NginxSyntax, SameDhParamsStillReloadButSameProtocolsDoNot) {
     module->setProtocol("nginx", Protocol{{"TLSv1.1", "TLSv1.2"}, {"HIGH"}});
     EXPECT_TRUE(module->reload("nginx"));
     EXPECT_EQ(service->reloads, 2);
-    EXPECT_THAT(slurp(path), HasSubstr("ssl_protocols TLSv1.1 TLSv1.2;\n"));
+    EXPECT_THAT(content(), HasSubstr("ssl_protocols TLSv1.1 TLSv1.2;\n"));
 }
 
 TEST_P(NginxSyntax, CompressionIsNotSupportedAndCreatesNoFile) {

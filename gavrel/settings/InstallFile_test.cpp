@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ApplicationError.hpp"
+#include "log/testing/TempDir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -17,15 +18,7 @@ namespace {
 
 class InstallFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "install-file.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir = templ;
-        source = (dir / "source.pem").string();
-        dest = (dir / "dest.pem").string();
-        write(source, "-----BEGIN PRIVATE KEY-----\nsecret\n");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { write(source, "-----BEGIN PRIVATE KEY-----\nsecret\n"); }
 
     static void write(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
@@ -46,9 +39,10 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
     }
 
-    fs::path dir;
-    std::string source;
-    std::string dest;
+    quelm::log::test::TempDir temp;
+    const fs::path dir = temp.path("");
+    const std::string source = temp.path("source.pem").string();
+    const std::string dest = temp.path("dest.pem").string();
 };
 
 } // namespace
