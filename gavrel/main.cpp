@@ -1,0 +1,21 @@
+#include <memory>
+
+#include "app/Application.hpp"
+#include "gavrel/OptionParser.hpp"
+#include "log/GlobalManager.hpp"
+
+int main(int argc, char** argv) {
+    auto logManager = std::make_unique<quelm::log::GlobalManager>();
+    logManager->initConsole();
+    std::unique_ptr<OptionParser> parser = makeOptionParser();
+    parser->setDefaultCommand(parser->globalCommands().getCommand("set"));
+    parser->setCommandLineSeparator("--").resetExternalSeparator();
+    auto application = std::make_unique<quelm::Application>("gavrel");
+    application->setExternalCommandsDir("");
+    application->setLogLevel(quelm::log::ERROR).setVerboseBase(quelm::log::DEBUG);
+    const int exitCode = application->run(argc, argv);
+    application.reset();
+    parser.reset();
+    logManager.reset();
+    return exitCode;
+}
