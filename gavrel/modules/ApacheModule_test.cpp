@@ -108,17 +108,14 @@ INSTANTIATE_TEST_SUITE_P(Versions, ApacheCompression,
 
 namespace {
 
-/// Runs the module driver inside the sandbox with a fake Apache control
-/// program that reports `version`.
+/// Runs the module driver inside the sandbox with a running Apache whose
+/// control program reports `version`.
 quelm::test::SandboxRun runApache(quelm::test::Sandbox& box, const std::string& version,
                                   const std::string& ops) {
     box.service("httpd", true, true);
-    box.setup("mkdir -p /etc/httpd/conf.d\n"
-              "printf '#!/bin/sh\\necho \"Server version: Apache/" + version +
-              " (Unix)\"\\n' > /usr/sbin/apachectl\n"
-              "chmod 0755 /usr/sbin/apachectl");
-    return box.run(std::string("'") + MODULE_DRIVER + "' " + ops +
-                   "\nrc=$?\ncp /etc/httpd/conf.d/ssl.conf \"$SANDBOX_DIR\" 2>/dev/null\nexit $rc");
+    box.state("apachectl/v.out", "Server version: Apache/" + version + " (Unix)\n");
+    box.setup("mkdir -p /etc/httpd/conf.d\ninstall_fake apachectl /usr/sbin/apachectl");
+    return quelm::test::runModuleDriver(box, ops, "/etc/httpd/conf.d/ssl.conf");
 }
 
 } // namespace
@@ -133,6 +130,7 @@ TEST(ApacheModuleSandbox, SetAndCompressionWriteTheFileAndReloadHttpd) {
               "<IfModule mod_ssl.c>\nSSLProtocol +TLSv1.2\nSSLCipherSuite HIGH\n"
               "SSLHonorCipherOrder on\nSSLCompression off\n</IfModule>\n");
     EXPECT_EQ(r.out, "reload apache ok\nexit 0\n");
+    EXPECT_THAT(box.calls(), ::testing::Contains("apachectl -v"));
     EXPECT_THAT(box.calls(), ::testing::Contains("quelmrc httpd reload"));
 }
 
