@@ -1,0 +1,329 @@
+// The built tool, run as root in the test sandbox on a small panel server.
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+
+#include "tests/sandbox/Sandbox.hpp"
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using quelm::test::Sandbox;
+using quelm::test::SandboxRun;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+const std::string kNginx = "/etc/nginx/conf.d/ssl.conf";
+const std::string kApache = "/etc/httpd/conf.d/ssl.conf";
+const std::string kKorrin = "/etc/korrin/conf.d/ssl.conf";
+const std::string kNginxCustom = "/var/lib/quelm/ssl_nginx.conf";
+const std::string kApacheCustom = "/var/lib/quelm/ssl_apache.conf";
+
+const char* const kPanelWide = "ssl-protocols: TLSv1.1 TLSv1.2\nssl-ciphers: HIGH:!aNULL\n";
+const char* const kHelpHint = "Run gavrel --help to view help.\n";
+
+std::string nginxLines(const std::string& protocols, const std::string& ciphers) {
+    return "ssl_protocols " + protocols + ";\nssl_ciphers " + ciphers + ";\nssl_prefer_server_ciphers on;\n";
+}
+
+std::string apacheLines(const std::string& protocols, const std::string& ciphers) {
+    return "<IfModule mod_ssl.c>\nSSLProtocol " + protocols + "\nSSLCipherSuite " + ciphers +
+           "\nSSLHonorCipherOrder on\n</IfModule>\n";
+}
+
+/// A panel server in the sandbox: the panel's web server (running) and its
+/// settings directory, the panel-wide values, and on request nginx and Apache.
+/// After each run the configuration files come back out with their modes.
+class Server : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_SANDBOX();
+        box.setup("mkdir -p /etc/korrin/conf.d /var/lib/quelm");
+        box.service("korrin", true, true);
+        box.hestorn(kPanelWide);
+    }
+
+    Server& nginx(bool running = true) {
+        box.setup("mkdir -p /etc/nginx/conf.d && echo 'events {}' > /etc/nginx/nginx.conf");
+        box.service("nginx", true, running);
+        return *this;
+    }
+
+    Server& apache(bool running = true) {
+        box.setup("install_fake apachectl /usr/sbin/apache2ctl && mkdir -p /etc/httpd/conf.d");
+        box.service("httpd", true, running);
+        return *this;
+    }
+
+    /// Puts a file at its real path before the run.
+    Server& file(const std::string& path, const std::string& content) {
+        const std::string copy = "in/" + std::to_string(inputs++);
+        quelm::test::writeFile(box.dir() / copy, content);
+        box.setup("mkdir -p \"$(dirname '" + path + "')\" && cp \"$SANDBOX_DIR/" + copy + "\" '" + path + "'");
+        return *this;
+    }
+
+    /// Runs a bash script in which `gavrel` runs the built tool; its status
+    /// is that of the script's last command.
+    SandboxRun run(const std::string& script) {
+        std::string command = "umask 022\ngavrel() { '" + quelm::test::gavrelPath() + "' \"$@\"; }\n" + script +
+                              "\nrc=$?\n";
+        for (const std::string& path : {kNginx, kApache, kKorrin, kNginxCustom, kApacheCustom})
+            command += "if [ -e " + path + " ]; then mkdir -p \"$SANDBOX_DIR/out$(dirname " + path +
+                       ")\"; cp " + path + " \"$SANDBOX_DIR/out" + path + "\"; stat -c '%a' " + path +
+                       " > \"$SANDBOX_DIR/out" + path + ".mode\"; fi\n";
+        return box.run(command + "exit $rc\n");
+    }
+
+    bool exists(const std::string& path) const { return std::filesystem::exists(box.dir() / ("out" + path)); }
+    std::string content(const std::string& path) const { return box.read("out" + path); }
+    std::string mode(const std::string& path) const { return box.read("out" + path + ".mode"); }
+
+    Sandbox box;
+    int inputs = 0;
+};
+
+TEST_F(Server, SetsThePanelWideValuesOfOneService) {
+    nginx();
+    const SandboxRun r = run("gavrel --services nginx");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+    EXPECT_EQ(mode(kNginx), "644\n");
+    EXPECT_FALSE(exists(kKorrin));
+    EXPECT_THAT(box.calls(), ElementsAre("hestorn --show", "quelmrc nginx exists", "quelmrc nginx status",
+                                         "quelmrc nginx reload"));
+}
+
+TEST_F(Server, WithoutArgumentsConfiguresEveryInstalledService) {
+    nginx().apache(false);
+    const SandboxRun r = run("gavrel");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+    EXPECT_EQ(content(kKorrin), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+    EXPECT_EQ(content(kApache), apacheLines("+TLSv1.1 +TLSv1.2", "HIGH:!aNULL"));
+    // Apache is stopped, so it is not reloaded.
+    EXPECT_THAT(box.calls(),
+                ElementsAre("hestorn --show", "quelmrc httpd exists", "quelmrc httpd status", "quelmrc korrin exists",
+                            "quelmrc korrin status", "quelmrc korrin reload", "quelmrc nginx exists",
+                            "quelmrc nginx status", "quelmrc nginx reload"));
+}
+
+TEST_F(Server, ServiceNamesAreLoweredSplitAndFiltered) {
+    nginx().apache();
+    const SandboxRun r = run("gavrel -v --services 'NGINX:bogus' $'postfix\\tApache  nginx'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("WARNING: Ignore unknown service bogus\n"));
+    EXPECT_THAT(r.err, HasSubstr("DEBUG: Skip postfix, because it isn't installed.\n"));
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+    EXPECT_EQ(content(kApache), apacheLines("+TLSv1.1 +TLSv1.2", "HIGH:!aNULL"));
+    EXPECT_FALSE(exists(kKorrin));
+}
+
+TEST_F(Server, GivenValuesNeedNoPanelTool) {
+    nginx();
+    const SandboxRun r = run("gavrel -s nginx -p tlsv1.2 TLSv1.1 -c ECDHE-RSA-AES128-GCM-SHA256:HIGH");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "ECDHE-RSA-AES128-GCM-SHA256:HIGH"));
+    EXPECT_THAT(box.calls(), ElementsAre("quelmrc nginx exists", "quelmrc nginx status", "quelmrc nginx reload"));
+}
+
+struct CustomCase {
+    const char* name;
+    std::string stored;  ///< the service's custom settings before, if any
+    std::string args;
+    std::string nginx;   ///< nginx's file afterwards
+    std::string after;   ///< its custom settings afterwards, if any
+};
+
+void PrintTo(const CustomCase& c, std::ostream* out) { *out << c.name; }
+
+class CustomSettings : public Server, public ::testing::WithParamInterface<CustomCase> {};
+
+TEST_P(CustomSettings, AreSavedUsedOrDropped) {
+    const CustomCase& c = GetParam();
+    nginx().apache();
+    if (!c.stored.empty()) file(kNginxCustom, c.stored);
+    const SandboxRun r = run("gavrel -s nginx apache " + c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(content(kNginx), c.nginx);
+    EXPECT_EQ(content(kNginxCustom), c.after);
+    EXPECT_EQ(exists(kNginxCustom), !c.after.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CustomSettings,
+    ::testing::Values(
+        CustomCase{"CustomSavesTheGivenValues", "", "-p TLSv1.2 -c HIGH --custom",
+                   nginxLines("TLSv1.2", "HIGH"), "protocols TLSv1.2\nciphers HIGH\n"},
+        CustomCase{"StoredWinsOverPanelWide", "protocols TLSv1\nciphers LOW\n", "",
+                   nginxLines("TLSv1", "LOW"), "protocols TLSv1\nciphers LOW\n"},
+        CustomCase{"StoredWinsOverGiven", "protocols TLSv1\nciphers LOW\n", "-p TLSv1.2 -c HIGH",
+                   nginxLines("TLSv1", "LOW"), "protocols TLSv1\nciphers LOW\n"},
+        CustomCase{"NoCustomDropsThem", "protocols TLSv1\nciphers LOW\n", "--no-custom",
+                   nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Server, StoredSettingsOfOneServiceLeaveTheOthersAlone) {
+    nginx().apache();
+    file(kNginxCustom, "protocols TLSv1\nciphers LOW\n");
+    const SandboxRun r = run("gavrel -v -s nginx apache");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("DEBUG: ===> ciphers and protocols were not changed for 'nginx', because of "
+                                 "custom configuration is used.\n"));
+    EXPECT_EQ(content(kApache), apacheLines("+TLSv1.1 +TLSv1.2", "HIGH:!aNULL"));
+}
+
+TEST_F(Server, AFailingServiceStopsEveryCommit) {
+    nginx().apache();
+    const std::string stored = "protocols TLSv1.2\nciphers HIGH;Include /etc/shadow\n";
+    file(kApacheCustom, stored);
+    const SandboxRun r = run("gavrel -v -s nginx apache");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("DEBUG: ===> failed to configure 'apache': Invalid name 'HIGH;Include' in "
+                                 "/var/lib/quelm/ssl_apache.conf"));
+    EXPECT_FALSE(exists(kNginx));
+    EXPECT_FALSE(exists(kApache));
+    EXPECT_EQ(content(kApacheCustom), stored);
+    EXPECT_THAT(box.calls(), ElementsAre("hestorn --show"));
+}
+
+TEST_F(Server, ARefusedReloadIsOnlyAWarning) {
+    nginx();
+    box.state("services/nginx/reload.rc", "1");
+    const SandboxRun r = run("gavrel --verbose=warning -s nginx");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "WARNING: ===> error on service reload.\n");
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+}
+
+TEST_F(Server, AStoppedServiceGetsItsFileButNoReload) {
+    nginx(false);
+    const SandboxRun r = run("gavrel -s nginx");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+    EXPECT_THAT(box.calls(), ElementsAre("hestorn --show", "quelmrc nginx exists", "quelmrc nginx status"));
+}
+
+TEST_F(Server, ASecondIdenticalRunRewritesAndReloadsNothing) {
+    nginx();
+    const std::string stat = "stat -c '%i %y' " + kNginx;
+    const SandboxRun r = run("gavrel -s nginx || exit 9\n" + stat + " > \"$SANDBOX_DIR/before\"\n" +
+                             ": > \"$SANDBOX_DIR/calls.log\"\n" + "sleep 0.01\ngavrel -s nginx\nrc=$?\n" + stat +
+                             " > \"$SANDBOX_DIR/after\"\n(exit $rc)");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(box.read("before"), box.read("after"));
+    EXPECT_THAT(box.calls(), ElementsAre("hestorn --show"));
+}
+
+TEST_F(Server, PassesSeparatedByDashesRunInTurn) {
+    nginx().apache();
+    const SandboxRun r = run("gavrel -s nginx -p TLSv1.2 -c HIGH -- -s apache -p TLSv1.1 -c MEDIUM");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.2", "HIGH"));
+    EXPECT_EQ(content(kApache), apacheLines("+TLSv1.1", "MEDIUM"));
+    EXPECT_THAT(box.calls(), ElementsAre("quelmrc nginx exists", "quelmrc nginx status", "quelmrc nginx reload",
+                                         "quelmrc httpd exists", "quelmrc httpd status", "quelmrc httpd reload"));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string args;
+    int status;
+    std::string err;
+    std::string show = kPanelWide;  ///< what the panel tool prints
+    int showStatus = 0;
+    std::string setup = "";
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class Refusals : public Server, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, ChangeNothing) {
+    const RefusalCase& c = GetParam();
+    nginx();
+    box.hestorn(c.show, c.showStatus);
+    if (!c.setup.empty()) box.setup(c.setup);
+    const SandboxRun r = run("gavrel " + c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(exists(kNginx));
+    EXPECT_FALSE(exists(kKorrin));
+    EXPECT_FALSE(exists(kNginxCustom));
+    EXPECT_THAT(box.calls(), Not(Contains(HasSubstr("quelmrc"))));
+}
+
+const std::string kNames = "only letters, digits and ! + - . = @ _ , may appear in a name.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusals,
+    ::testing::Values(
+        RefusalCase{"UnknownService", "-s bogus", 2, std::string("ERROR: No supported services supplied.\n") + kHelpHint},
+        RefusalCase{"NotInstalledService", "-s postfix", 2,
+                    std::string("ERROR: No supported services supplied.\n") + kHelpHint},
+        RefusalCase{"FailingPassStopsTheNext", "-s bogus -- -s nginx", 2,
+                    std::string("ERROR: No supported services supplied.\n") + kHelpHint},
+        RefusalCase{"CustomWithNoCustom", "-s nginx -C -f", 2,
+                    std::string("ERROR: The options '--custom' and '--no-custom' cannot be specified together.\n") +
+                        kHelpHint},
+        RefusalCase{"UnsupportedProtocol", "-s nginx -p TLSv1.3", 2,
+                    std::string("ERROR: No supported protocols supplied.\n") + kHelpHint},
+        RefusalCase{"MixedProtocols", "-s nginx -p TLSv1.2 '!SSLv3'", 2,
+                    std::string("ERROR: Illegal mix of certificate and disable(!) protocols in 'TLSv1.2:!SSLv3'.\n") +
+                        kHelpHint},
+        RefusalCase{"UnfitCipherGiven", "-s nginx -c 'HIGH;$(reboot)'", 2,
+                    "ERROR: Invalid name 'HIGH;$(reboot)' in the value of the option '--ciphers': " + kNames +
+                        kHelpHint},
+        RefusalCase{"UnfitCipherFromThePanel", "-s nginx", 2,
+                    "ERROR: Invalid name 'HIGH\"' in the value of the option '--ciphers' printed by "
+                    "/usr/local/qlm/bin/hestorn --show: " + kNames + kHelpHint,
+                    "ssl-protocols: TLSv1.2\nssl-ciphers: HIGH\"\n"},
+        RefusalCase{"EmptyPanelCiphersDoNotTakeTheNextLine", "-s nginx", 2,
+                    std::string("ERROR: No supported ciphers supplied.\n") + kHelpHint,
+                    "ssl-protocols: TLSv1.2\nssl-ciphers:\nHIGH\n"},
+        RefusalCase{"NoPanelProtocols", "-s nginx", 2,
+                    std::string("ERROR: No supported protocols supplied.\n") + kHelpHint, "ssl-ciphers: HIGH\n"},
+        RefusalCase{"PanelToolFails", "-s nginx", 5,
+                    "ERROR: /usr/local/qlm/bin/hestorn exit with error_code 5.\n", kPanelWide, 5},
+        RefusalCase{"PanelToolMissing", "-s nginx", 3,
+                    "ERROR: failed on execve('/usr/local/qlm/bin/hestorn', ...): No such file or directory\n",
+                    kPanelWide, 0, "rm /usr/local/qlm/bin/hestorn"},
+        RefusalCase{"CertificateNotAvailableYet", "-t -s nginx", 1,
+                    "ERROR: The command '--certificate' is not available yet.\n"},
+        RefusalCase{"StrongDhNotAvailableYet", "--strong-dh -s nginx", 1,
+                    "ERROR: The command '--strong-dh' is not available yet.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Server, HelpListsTheCommandsWithoutRunningAnything) {
+    nginx();
+    const SandboxRun r = run("gavrel --help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* text : {"gavrel", "Show commands", "Configure commands", "-l [ --show-custom ]", "-a [ --set ]",
+                             "-t [ --certificate ]", "-D [ --strong-dh ]", "-T [ --disable-tls-compression ]",
+                             "-v [ --verbose ]"})
+        EXPECT_THAT(r.out, HasSubstr(text));
+    EXPECT_THAT(box.calls(), IsEmpty());
+    EXPECT_FALSE(exists(kNginx));
+}
+
+TEST_F(Server, HelpOfTheSetCommandListsItsOptions) {
+    const SandboxRun r = run("gavrel --set --help");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* text : {"Set protocols and ciphers.", "--skip-ciphers-protocols", "-s [ --services ] SERVICES",
+                             "-c [ --ciphers ] CIPHERS", "-p [ --protocols ] PROTOCOLS", "-C [ --custom ]",
+                             "-f [ --no-custom ]"})
+        EXPECT_THAT(r.out, HasSubstr(text));
+    EXPECT_FALSE(exists(kKorrin));
+}
+
+} // namespace
