@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/Application.hpp"
+#include "gavrel/modules/FakeService.hpp"
+#include "gavrel/modules/Module.hpp"
+#include "log/testing/TempDir.hpp"
+
+namespace quelm::test {
+
+/// A module's configuration file in a fresh directory and a running fake
+/// service, with an application to take failures and an empty change list.
+class ModuleFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        changedServices().clear();
+        service->running = true;
+    }
+    void TearDown() override { changedServices().clear(); }
+
+    std::string content() const { return dir.read("ssl.conf"); }
+
+    quelm::Application app{"gavrel"};
+    quelm::log::test::TempDir dir;
+    const std::string path = dir.path("ssl.conf").string();
+    std::shared_ptr<FakeService> service = std::make_shared<FakeService>();
+};
+
+} // namespace quelm::test
