@@ -5,6 +5,7 @@
 //     protocol SERVICE PROTO,PROTO CIPHER:CIPHER
 //     dh SERVICE SIZE
 //     compression SERVICE        (switches compression off)
+//     certificate SERVICE FILE   (FILE is "-" for no certificate; it is kept)
 //     commit                     (reloads the recorded services once each)
 // and last prints "exit CODE", the exit code the operations set.
 #include <algorithm>
@@ -46,6 +47,14 @@ int main(int argc, char** argv) {
         } else if (op == "compression" && i + 1 < args.size()) {
             getModule(args[i + 1]).setTlsCompression(args[i + 1], false);
             i += 1;
+        } else if (op == "certificate" && i + 2 < args.size()) {
+            // The file belongs to the test: this holder does not remove it.
+            const TempFilePtr certificate =
+                args[i + 2] == "-" ? emptyFileHandle()
+                                   : TempFilePtr(new std::string(args[i + 2]),
+                                                 [](std::string* path) { delete path; });
+            getModule(args[i + 1]).setCertificate(args[i + 1], certificate);
+            i += 2;
         } else if (op == "commit") {
             std::vector<std::string>& changed = changedServices();
             std::sort(changed.begin(), changed.end());
