@@ -1,5 +1,6 @@
 // Test driver: runs module operations at the server's real paths, for tests
-// inside the sandbox. Prints the log records, then one line per reload.
+// inside the sandbox. Prints the log records, then one line per reload or
+// installed query.
 //
 //   module_driver OP... where OP is one of
 //     protocol SERVICE PROTO,PROTO CIPHER:CIPHER
@@ -7,6 +8,7 @@
 //     compression SERVICE        (switches compression off)
 //     certificate SERVICE FILE   (FILE is "-" for no certificate; it is kept)
 //     commit                     (reloads the recorded services once each)
+//     installed SERVICE          (prints "installed SERVICE yes" or "... no")
 // and last prints "exit CODE", the exit code the operations set.
 #include <algorithm>
 #include <iostream>
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
                                                  [](std::string* path) { delete path; });
             getModule(args[i + 1]).setCertificate(args[i + 1], certificate);
             i += 2;
+        } else if (op == "installed" && i + 1 < args.size()) {
+            results.push_back("installed " + args[i + 1] + " " +
+                              (getModule(args[i + 1]).isInstalled() ? "yes" : "no"));
+            i += 1;
         } else if (op == "commit") {
             std::vector<std::string>& changed = changedServices();
             std::sort(changed.begin(), changed.end());
