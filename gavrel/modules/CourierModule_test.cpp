@@ -151,3 +151,103 @@ TEST_F(CourierModuleTest, FailedImapFileLeavesThePop3QueueForTheNextReload) {
     EXPECT_TRUE(module.reload("courier-imap"));
     EXPECT_EQ(pop3d(), "TLS_CIPHER_LIST=HIGH\nTLS_PROTOCOL=TLSv1.2+\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
 }
+
+namespace {
+
+const char* const kCourierServer =
+    "mkdir -p /etc/courier-imap /usr/local/qlm/etc\n"
+    "touch /etc/courier-imap/imapd\n"
+    "echo 'DH PARAMS' > /usr/local/qlm/etc/dhparams2048.pem\n"
+    "chmod 644 /usr/local/qlm/etc/dhparams2048.pem\n"
+    "rm -f /usr/share/dhparams.pem\n";
+
+void runningCourier(quelm::test::Sandbox& box) {
+    for (const char* daemon : {"courier-imapd", "courier-imaps", "courier-pop3d", "courier-pop3s"})
+        box.service(daemon, true, true);
+    box.setup(kCourierServer);
+}
+
+struct DhTarget {
+    const char* name;
+    const char* setup;  ///< what stands at /usr/share/dhparams.pem before
+    const char* stat;   ///< its mode, owner and group after
+    const char* elsewhere = "";  ///< /etc/elsewhere.pem after
+};
+
+void PrintTo(const DhTarget& t, std::ostream* os) { *os << t.name; }
+
+class CourierDhCopy : public ::testing::TestWithParam<DhTarget> {};
+
+} // namespace
+
+TEST_P(CourierDhCopy, ParametersAreCopiedAtOnceAndTheDaemonsReloaded) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    runningCourier(box);
+    box.setup(GetParam().setup);
+    const auto r = quelm::test::runModuleDriver(
+        box, "dh courier 2048 commit",
+        quelm::test::keep("/usr/share/dhparams.pem", "dhparams.pem") +
+            "cp /etc/elsewhere.pem \"$SANDBOX_DIR\" 2>/dev/null || true");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "reload courier ok\nexit 0\n");
+    EXPECT_EQ(box.read("dhparams.pem"), "DH PARAMS\n");
+    EXPECT_EQ(box.read("dhparams.pem.stat"), std::string(GetParam().stat) + "\n");
+    // A link in the way is replaced, and what it pointed at is left alone.
+    EXPECT_EQ(box.read("elsewhere.pem"), GetParam().elsewhere);
+    for (const char* daemon : {"courier-imapd", "courier-imaps", "courier-pop3d", "courier-pop3s"})
+        EXPECT_THAT(box.calls(), ::testing::Contains(std::string("quelmrc ") + daemon + " reload"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CourierDhCopy,
+    ::testing::Values(
+        DhTarget{"Absent", "", "644 0 0"},
+        DhTarget{"ExistingKeepsModeAndOwner",
+                 "echo old > /usr/share/dhparams.pem\n"
+                 "chown 1234:1234 /usr/share/dhparams.pem && chmod 640 /usr/share/dhparams.pem",
+                 "640 1234 1234"},
+        DhTarget{"LinkIsReplaced",
+                 "echo mine > /etc/elsewhere.pem\n"
+                 "ln -s /etc/elsewhere.pem /usr/share/dhparams.pem",
+                 "644 0 0", "mine\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CourierModuleSandbox, CertificateUnderBothKeysIsInstalledAndCommittedOnce) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    runningCourier(box);
+    box.setup("printf 'CERT\\nKEY\\n' > /root/new.pem");
+    const auto r = quelm::test::runModuleDriver(
+        box,
+        "installed courier-imap certificate courier /root/new.pem "
+        "certificate courier-imap /root/new.pem commit",
+        quelm::test::keep("/etc/courier-imap/courier.pem", "courier.pem") +
+            quelm::test::keep("/etc/courier-imap/imapd-ssl", "imapd-ssl") +
+            quelm::test::keep("/etc/courier-imap/pop3d-ssl", "pop3d-ssl"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "DEBUG: ===> no changes.\n"
+              "installed courier-imap yes\n"
+              "reload courier ok\n"
+              "reload courier-imap ok\n"
+              "exit 0\n");
+    EXPECT_EQ(box.read("courier.pem"), "CERT\nKEY\n");
+    EXPECT_EQ(box.read("courier.pem.stat"), "600 0 0\n");
+    const std::string certificate =
+        "TLS_CERTFILE=/etc/courier-imap/courier.pem\n"
+        "TLS_TRUSTCERTS=/etc/courier-imap/courier.pem\n";
+    EXPECT_EQ(box.read("imapd-ssl"), certificate + "IMAPDSTARTTLS=YES\n" + certificate +
+                                         "IMAPDSTARTTLS=YES\n");
+    EXPECT_EQ(box.read("pop3d-ssl"), certificate + certificate);
+    EXPECT_THAT(box.calls(), ::testing::Contains("quelmrc courier-pop3s reload"));
+}
+
+TEST(CourierModuleSandbox, WithoutItsImapdConfigurationCourierIsNotInstalled) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("mkdir -p /etc/courier-imap && touch /etc/courier-imap/imapd-ssl");
+    const auto r = quelm::test::runModuleDriver(box, "installed courier installed courier-imap");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "installed courier no\ninstalled courier-imap no\nexit 0\n");
+}
