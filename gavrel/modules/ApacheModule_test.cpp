@@ -115,8 +115,7 @@ quelm::test::SandboxRun runApache(quelm::test::Sandbox& box, const std::string& 
     box.service("httpd", true, true);
     box.state("apachectl/v.out", "Server version: Apache/" + version + " (Unix)\n");
     box.setup("mkdir -p /etc/httpd/conf.d\ninstall_fake apachectl /usr/sbin/apachectl");
-    return box.run(std::string("'") + MODULE_DRIVER + "' " + ops +
-                   "\nrc=$?\ncp /etc/httpd/conf.d/ssl.conf \"$SANDBOX_DIR\" 2>/dev/null\nexit $rc");
+    return quelm::test::runModuleDriver(box, ops, "/etc/httpd/conf.d/ssl.conf");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gavrel/modules/FakeService.hpp"
 #include "gavrel/modules/Module.hpp"
 #include "log/testing/TempDir.hpp"
+#include "tests/sandbox/Sandbox.hpp"
 
 namespace quelm::test {
 
@@ -29,5 +30,12 @@ protected:
     const std::string path = dir.path("ssl.conf").string();
     std::shared_ptr<FakeService> service = std::make_shared<FakeService>();
 };
+
+/// Runs the module driver with `ops` inside the sandbox and copies `file`, if
+/// it exists afterwards, into the sandbox directory.
+inline SandboxRun runModuleDriver(Sandbox& box, const std::string& ops, const std::string& file) {
+    return box.run(std::string("'") + MODULE_DRIVER + "' " + ops + "\nrc=$?\ncp '" + file +
+                   "' \"$SANDBOX_DIR\" 2>/dev/null\nexit $rc");
+}
 
 } // namespace quelm::test

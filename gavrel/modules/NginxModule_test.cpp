@@ -78,22 +78,14 @@ INSTANTIATE_TEST_SUITE_P(Modules, NginxSyntax,
                          ::testing::Values(maker<NginxModule>("Nginx"), maker<KorrinModule>("Korrin")),
                          [](const auto& info) { return std::string(info.param.name); });
 
-namespace {
-
-quelm::test::SandboxRun runDriver(quelm::test::Sandbox& box, const std::string& ops,
-                                  const std::string& file) {
-    return box.run(std::string("'") + MODULE_DRIVER + "' " + ops + "\nrc=$?\ncp '" + file +
-                   "' \"$SANDBOX_DIR\" 2>/dev/null\nexit $rc");
-}
-
-} // namespace
+using quelm::test::runModuleDriver;
 
 TEST(NginxModuleSandbox, RepeatedDhParamsReloadTheRunningServiceEachTime) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     box.service("nginx", true, true);
     box.setup("mkdir -p /etc/nginx/conf.d && touch /etc/nginx/nginx.conf");
-    const auto r = runDriver(box, "dh nginx 2048 commit dh nginx 2048 commit",
+    const auto r = runModuleDriver(box, "dh nginx 2048 commit dh nginx 2048 commit",
                              "/etc/nginx/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("ssl.conf"), "ssl_dhparam /usr/local/qlm/etc/dhparams2048.pem;\n");
@@ -107,7 +99,7 @@ TEST(NginxModuleSandbox, MissingControlToolFailsTheServiceInsteadOfCallingItStop
     quelm::test::Sandbox box;
     box.setup("mkdir -p /etc/nginx/conf.d && touch /etc/nginx/nginx.conf\n"
               "rm /usr/local/qlm/admin/sbin/quelmrc");
-    const auto r = runDriver(box, "protocol nginx TLSv1.2 HIGH commit", "/etc/nginx/conf.d/ssl.conf");
+    const auto r = runModuleDriver(box, "protocol nginx TLSv1.2 HIGH commit", "/etc/nginx/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("DEBUG: ===> failed to configure 'nginx': "));
     EXPECT_THAT(r.out, HasSubstr("reload nginx failed\nexit 1\n"));
@@ -120,7 +112,7 @@ TEST(NginxModuleSandbox, StoppedServiceIsNotStarted) {
     quelm::test::Sandbox box;
     box.service("nginx", true, false);
     box.setup("mkdir -p /etc/nginx/conf.d && touch /etc/nginx/nginx.conf");
-    const auto r = runDriver(box, "protocol nginx TLSv1.2 HIGH commit", "/etc/nginx/conf.d/ssl.conf");
+    const auto r = runModuleDriver(box, "protocol nginx TLSv1.2 HIGH commit", "/etc/nginx/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "DEBUG: ===> service is stopped, no reload.\nreload nginx ok\nexit 0\n");
     EXPECT_THAT(box.calls(), ::testing::ElementsAre("quelmrc nginx exists", "quelmrc nginx status"));
@@ -130,7 +122,7 @@ TEST(KorrinModuleSandbox, MissingDirectoryFailsTheCommit) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     box.service("korrin", true, true);
-    const auto r = runDriver(box, "protocol korrin TLSv1.2 HIGH commit", "/etc/korrin/conf.d/ssl.conf");
+    const auto r = runModuleDriver(box, "protocol korrin TLSv1.2 HIGH commit", "/etc/korrin/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "DEBUG: ===> failed to configure 'korrin': Can not create temporary file for "
