@@ -185,7 +185,7 @@ TEST_P(CourierDhCopy, ParametersAreCopiedAtOnceAndTheDaemonsReloaded) {
     quelm::test::Sandbox box;
     runningCourier(box);
     box.setup(GetParam().setup);
-    const auto r = quelm::test::runModuleDriver(
+    const auto r = quelm::test::runDriverThen(
         box, "dh courier 2048 commit",
         quelm::test::keep("/usr/share/dhparams.pem", "dhparams.pem") +
             "cp /etc/elsewhere.pem \"$SANDBOX_DIR\" 2>/dev/null || true");
@@ -218,7 +218,7 @@ TEST(CourierModuleSandbox, CertificateUnderBothKeysIsInstalledAndCommittedOnce) 
     quelm::test::Sandbox box;
     runningCourier(box);
     box.setup("printf 'CERT\\nKEY\\n' > /root/new.pem");
-    const auto r = quelm::test::runModuleDriver(
+    const auto r = quelm::test::runDriverThen(
         box,
         "installed courier-imap certificate courier /root/new.pem "
         "certificate courier-imap /root/new.pem commit",
@@ -247,7 +247,7 @@ TEST(CourierModuleSandbox, WithoutItsImapdConfigurationCourierIsNotInstalled) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     box.setup("mkdir -p /etc/courier-imap && touch /etc/courier-imap/imapd-ssl");
-    const auto r = quelm::test::runModuleDriver(box, "installed courier installed courier-imap");
+    const auto r = quelm::test::runDriverThen(box, "installed courier installed courier-imap");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "installed courier no\ninstalled courier-imap no\nexit 0\n");
 }

@@ -69,7 +69,7 @@ TEST(DovecotModuleSandbox, CertificateIsInstalledPrivatelyAndDovecotReloaded) {
     box.setup("mkdir -p /etc/dovecot/conf.d /etc/dovecot/private\n"
               "touch /etc/dovecot/dovecot.conf\n"
               "printf 'CERT\\nKEY\\n' > /root/new.pem");
-    const auto r = quelm::test::runModuleDriver(
+    const auto r = quelm::test::runDriverThen(
         box, "installed dovecot certificate dovecot /root/new.pem commit",
         quelm::test::keep("/etc/dovecot/private/dovecot.pem", "dovecot.pem") +
             quelm::test::keep("/etc/dovecot/conf.d/11-quelm-security-ssl.conf", "ssl.conf"));
@@ -90,7 +90,7 @@ TEST(DovecotModuleSandbox, MissingPrivateDirectoryFailsTheCertificate) {
     box.service("dovecot", true, true);
     box.setup("mkdir -p /etc/dovecot/conf.d && touch /etc/dovecot/dovecot.conf\n"
               "echo CERT > /root/new.pem");
-    const auto r = quelm::test::runModuleDriver(
+    const auto r = quelm::test::runDriverThen(
         box, "certificate dovecot /root/new.pem commit",
         quelm::test::keep("/etc/dovecot/conf.d/11-quelm-security-ssl.conf", "ssl.conf"));
     ASSERT_EQ(r.status, 0) << r.err;

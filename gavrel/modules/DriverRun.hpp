@@ -9,8 +9,8 @@ namespace quelm::test {
 /// Runs the module driver with `ops` in the sandbox, then the bash `after`
 /// (which brings results out to $SANDBOX_DIR); the run's status is the
 /// driver's.
-inline SandboxRun runModuleDriver(Sandbox& box, const std::string& ops,
-                                  const std::string& after = "") {
+inline SandboxRun runDriverThen(Sandbox& box, const std::string& ops,
+                                const std::string& after = "") {
     return box.run(std::string("'") + MODULE_DRIVER + "' " + ops + "\nrc=$?\n" + after +
                    "\nexit $rc");
 }

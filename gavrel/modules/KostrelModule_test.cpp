@@ -65,12 +65,12 @@ TEST_P(KostrelRootEntry, FileLiesInRootsHomeDirectory) {
                             : "sed -i 's|^root:.*|" + line + "|' /etc/passwd"));
     if (!GetParam().installed) {
         // The services filter keeps the commands away from it.
-        const auto r = quelm::test::runModuleDriver(box, "installed kostrel");
+        const auto r = quelm::test::runDriverThen(box, "installed kostrel");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "installed kostrel no\nexit 0\n");
         return;
     }
-    const auto r = quelm::test::runModuleDriver(
+    const auto r = quelm::test::runDriverThen(
         box, "installed kostrel protocol kostrel TLSv1.2 HIGH commit",
         quelm::test::keep("/root/.kostrelrc", "kostrelrc"));
     ASSERT_EQ(r.status, 0) << r.err;

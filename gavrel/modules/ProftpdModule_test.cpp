@@ -81,7 +81,7 @@ TEST(ProftpdModuleSandbox, WritesItsOwnFileAndReloadsNothing) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     box.setup("echo 'Include /etc/proftpd.d/*.conf' > /etc/proftpd.conf\nmkdir /etc/proftpd.d");
-    const auto r = quelm::test::runModuleDriver(
+    const auto r = quelm::test::runDriverThen(
         box, "installed proftpd protocol proftpd TLSv1.2 HIGH commit",
         quelm::test::keep("/etc/proftpd.d/ssl.conf", "ssl.conf"));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -100,7 +100,7 @@ TEST(ProftpdModuleSandbox, NotInstalledWithoutTheMainConfiguration) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     box.setup("mkdir /etc/proftpd.d && touch /etc/proftpd.d/ssl.conf");
-    const auto r = quelm::test::runModuleDriver(box, "installed proftpd");
+    const auto r = quelm::test::runDriverThen(box, "installed proftpd");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "installed proftpd no\nexit 0\n");
 }
