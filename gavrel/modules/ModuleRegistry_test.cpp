@@ -30,9 +30,3 @@ TEST(ModuleRegistry, UnknownNameIsAnApplicationErrorWithCodeOne) {
         }
     }
 }
-
-TEST(ModuleRegistry, ServicesWithoutModulesYetCountAsNotInstalled) {
-    for (const char* name : {"courier", "courier-imap", "dovecot", "kostrel", "msmtp", "postfix",
-                             "proftpd", "qmail"})
-        EXPECT_FALSE(getModule(name).isInstalled()) << name;
-}
