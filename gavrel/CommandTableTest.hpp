@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +26,9 @@ public:
         : name_(std::move(name)), journal_(journal), installed_(installed) {}
 
     bool fails = false;
+    /// The last certificate file handed over, and its mode then.
+    std::string certificatePath;
+    unsigned certificateMode = 0;
 
     const std::string& name() const { return name_; }
 
@@ -33,6 +39,29 @@ public:
                            boost::algorithm::join(protocol.ciphers, ":"));
         queued_ = true;
         return false;
+    }
+    bool onSetTlsCompression(bool enabled) override {
+        journal_.push_back(name_ + " compression " + (enabled ? "on" : "off"));
+        return false;
+    }
+    bool onSetDhParam(unsigned size) override {
+        journal_.push_back(name_ + " dh " + std::to_string(size));
+        return true;
+    }
+    /// Journals the certificate's content, or "default" without one.
+    bool onSetCertificate(const TempFilePtr& certificate) override {
+        if (!certificate) {
+            journal_.push_back(name_ + " certificate default");
+            return true;
+        }
+        std::ifstream in(*certificate, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        journal_.push_back(name_ + " certificate " + content.str());
+        certificatePath = *certificate;
+        struct stat st {};
+        certificateMode = ::stat(certificate->c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+        return true;
     }
     bool commit() override {
         journal_.push_back(name_ + " commit");

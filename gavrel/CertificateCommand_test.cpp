@@ -1,0 +1,262 @@
+#include "gavrel/CertificateCommand.hpp"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <boost/process/exception.hpp>
+#include <boost/program_options/errors.hpp>
+#include <gmock/gmock.h>
+
+#include "gavrel/CommandTableTest.hpp"
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAreArray;
+using ::testing::IsSupersetOf;
+using ::testing::MatchesRegex;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeAll(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+/// Every name in a directory.
+std::set<std::string> listing(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+/// Puts PATH back as it was when it goes.
+class SavedPath {
+public:
+    SavedPath() : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {}
+    ~SavedPath() { ::setenv("PATH", saved_.c_str(), 1); }
+
+private:
+    std::string saved_;
+};
+
+/// Two unrelated certificate and key pairs made once with the real openssl,
+/// a file holding the first certificate with its key, and a CA chain.
+class CertificateTest : public quelm::test::CommandTableTest {
+protected:
+    static void SetUpTestSuite() {
+        std::string templ = (fs::temp_directory_path() / "gavrel-cert.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        for (const char* name : {"a", "b"}) {
+            const std::string base = (dir / name).string();
+            const std::string make = "openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=" + std::string(name) +
+                                     " -days 2 -keyout '" + base + ".key' -out '" + base + ".crt' 2>/dev/null";
+            ASSERT_EQ(std::system(make.c_str()), 0);
+        }
+        writeAll(dir / "a.pem", readAll(dir / "a.crt") + readAll(dir / "a.key"));
+        writeAll(dir / "chain.pem", "-----BEGIN CERTIFICATE-----\nCHAIN\n-----END CERTIFICATE-----\n");
+        writeAll(dir / "empty", "");
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    static std::string path(const char* name) { return (dir / name).string(); }
+
+    static fs::path dir;
+    SavedPath savedPath;
+};
+
+fs::path CertificateTest::dir;
+
+TEST_F(CertificateTest, DigestsOfAPairMatchAndOthersDiffer) {
+    const std::string certificate = getModulusDigest("x509", path("a.crt"));
+    EXPECT_THAT(certificate, MatchesRegex("MD5\\(stdin\\)= [0-9a-f]{32}\n"));
+    EXPECT_EQ(getModulusDigest("rsa", path("a.key")), certificate);
+    EXPECT_EQ(getModulusDigest("rsa", path("a.pem")), certificate);
+    EXPECT_NE(getModulusDigest("rsa", path("b.key")), certificate);
+}
+
+TEST_F(CertificateTest, WithoutAModulusBothDigestsAreOfEmptyInput) {
+    const std::string empty = getModulusDigest("x509", path("empty"));
+    EXPECT_EQ(empty, "MD5(stdin)= d41d8cd98f00b204e9800998ecf8427e\n");
+    EXPECT_EQ(getModulusDigest("rsa", path("chain.pem")), empty);
+}
+
+TEST_F(CertificateTest, MissingOpensslIsALaunchError) {
+    ::setenv("PATH", path("nowhere").c_str(), 1);
+    try {
+        getModulusDigest("x509", path("a.crt"));
+        FAIL() << "no error";
+    } catch (const boost::process::process_error& e) {
+        EXPECT_STREQ(e.what(), "failed on execve('openssl', ...): No such file or directory");
+    }
+}
+
+struct FileValue {
+    const char* name;
+    std::string value;  ///< relative to the test's directory unless empty
+    bool valid;
+};
+
+void PrintTo(const FileValue& v, std::ostream* out) { *out << v.name; }
+
+class FileValues : public CertificateTest, public ::testing::WithParamInterface<FileValue> {};
+
+TEST_P(FileValues, AreRegularFilesOrNothing) {
+    fs::create_symlink(path("a.crt"), dir / "link");
+    fs::create_symlink(path("gone"), dir / "dangling");
+    const FileValue& v = GetParam();
+    const std::string value = v.value.empty() || v.value[0] == '/' ? v.value : path(v.value.c_str());
+    for (const quelm::option::TypedOption<std::string>* option :
+         {&table.config.certificate.cert, &table.config.certificate.private_key, &table.config.certificate.ca_chain}) {
+        const std::string name = quelm::option::detail::optionSwitchName(*option);
+        try {
+            EXPECT_TRUE(validateIsFile(*option, value));
+            EXPECT_TRUE(v.valid) << name;
+        } catch (const boost::program_options::error& e) {
+            EXPECT_FALSE(v.valid) << name;
+            EXPECT_EQ(e.what(), "Bad value for the option '" + name + "': '" + value + "' isn't a file.");
+        }
+    }
+    fs::remove(dir / "link");
+    fs::remove(dir / "dangling");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FileValues,
+                         ::testing::Values(FileValue{"Empty", "", true}, FileValue{"RegularFile", "a.crt", true},
+                                           FileValue{"LinkToAFile", "link", true},
+                                           FileValue{"Missing", "gone", false},
+                                           FileValue{"Directory", ".", false},
+                                           FileValue{"DanglingLink", "dangling", false},
+                                           FileValue{"Device", "/dev/null", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CertificateTest, ADirectoryAsCertificateEndsThePassBeforeAnyCommand) {
+    EXPECT_EQ(run({"-t", "-z", dir.string(), "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"}),
+              "Bad value for the option '--cert': '" + dir.string() + "' isn't a file.");
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(CertificateTest, FilesAreCopiedByteForByte) {
+    const std::string binary("line\r\n\0\xff no line feed at the end", 33);
+    for (const std::string& content : {std::string(), binary, std::string(20000, 'x') + "end"}) {
+        writeAll(dir / "in", content);
+        std::ostringstream out;
+        out << "before|";
+        EXPECT_TRUE(copyFileToStream(out, path("in")));
+        EXPECT_EQ(out.str(), "before|" + content);
+    }
+    fs::remove(dir / "in");
+}
+
+TEST_F(CertificateTest, AnEmptyPathCopiesNothingAndAnUnreadableFileFails) {
+    std::ostringstream out;
+    EXPECT_TRUE(copyFileToStream(out, ""));
+    EXPECT_FALSE(copyFileToStream(out, path("gone")));
+    // Opens, but fails on the first read.
+    EXPECT_FALSE(copyFileToStream(out, dir.string()));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_THAT(log.lines(), ElementsAreArray(Strings{"ERROR: Can not read the file '" + path("gone") + "'.",
+                                                      "ERROR: Can not read the file '" + dir.string() + "'."}));
+}
+
+TEST_F(CertificateTest, WithoutACertificateTheServicesGetTheirDefaultAndNoProgramRuns) {
+    ::setenv("PATH", path("nowhere").c_str(), 1);
+    EXPECT_EQ(run({"-t", "-k", path("b.key"), "-r", path("chain.pem"), "-s", "t-beta", "t-alpha",
+                   "--skip-ciphers-protocols", "-p", "TLSv1.2", "-c", "HIGH"}),
+              "");
+    EXPECT_THAT(journal, ElementsAreArray({"t-alpha certificate default", "t-beta certificate default",
+                                           "t-alpha commit", "t-beta commit"}));
+    EXPECT_THAT(log.lines(), IsSupersetOf({"DEBUG: Install SSL certificate.", "DEBUG: => t-alpha."}));
+}
+
+struct Pair {
+    const char* name;
+    Strings files;        ///< cert, private-key, ca-chain
+    Strings combined;     ///< the files whose bytes each service receives
+};
+
+void PrintTo(const Pair& p, std::ostream* out) { *out << p.name; }
+
+class MatchingPairs : public CertificateTest, public ::testing::WithParamInterface<Pair> {};
+
+TEST_P(MatchingPairs, GoToEveryServiceInOnePrivateFileThatIsRemovedAfterwards) {
+    const Pair& p = GetParam();
+    const std::set<std::string> before = listing(dir);
+    Strings args{"-t", "-s", "t-alpha", "t-beta", "--skip-ciphers-protocols", "-p", "TLSv1.2", "-c", "HIGH"};
+    const char* const switches[] = {"-z", "-k", "-r"};
+    for (std::size_t i = 0; i < p.files.size(); ++i) {
+        if (p.files[i].empty()) continue;
+        args.push_back(switches[i]);
+        args.push_back(path(p.files[i].c_str()));
+    }
+    EXPECT_EQ(run(args), "");
+
+    std::string combined;
+    for (const std::string& file : p.combined) combined += readAll(dir / file);
+    EXPECT_THAT(journal, ElementsAreArray(Strings{"t-alpha certificate " + combined, "t-beta certificate " + combined,
+                                                  "t-alpha commit", "t-beta commit"}));
+    EXPECT_EQ(alpha.certificatePath, beta.certificatePath);
+    EXPECT_THAT(alpha.certificatePath, MatchesRegex(path(p.files[0].c_str()) + "\\.[A-Za-z0-9]{6}"));
+    EXPECT_EQ(alpha.certificateMode, 0600u);
+    EXPECT_EQ(listing(dir), before);
+    EXPECT_EQ(quelm::testing::exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MatchingPairs,
+    ::testing::Values(Pair{"CertificateKeyAndChain", {"a.crt", "a.key", "chain.pem"}, {"a.crt", "a.key", "chain.pem"}},
+                      Pair{"KeyInsideTheCertificateFile", {"a.pem"}, {"a.pem"}},
+                      Pair{"EmptyChainAddsNothing", {"a.pem", "", "empty"}, {"a.pem"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Refusal {
+    const char* name;
+    Strings args;
+    std::string error;   ///< the one ERROR record
+    bool noOpenssl = false;
+};
+
+void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
+
+class Refusals : public CertificateTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(Refusals, AreLoggedAndTouchNoServiceButTheRunGoesOn) {
+    const Refusal& r = GetParam();
+    if (r.noOpenssl) ::setenv("PATH", path("nowhere").c_str(), 1);
+    const std::set<std::string> before = listing(dir);
+    Strings args{"-t", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"};
+    for (const std::string& arg : r.args) args.push_back(arg[0] == '-' || arg[0] == '/' ? arg : path(arg.c_str()));
+    EXPECT_EQ(run(args), "");
+    // Only the set command that follows reaches the service.
+    EXPECT_THAT(journal, ElementsAreArray({"t-alpha set TLSv1.2 / HIGH", "t-alpha commit"}));
+    Strings errors;
+    for (const std::string& line : log.lines())
+        if (line.rfind("ERROR: ", 0) == 0) errors.push_back(line);
+    EXPECT_THAT(errors, ElementsAreArray(Strings{"ERROR: " + r.error}));
+    EXPECT_EQ(quelm::testing::exitCode(), 0);
+    EXPECT_EQ(listing(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusals,
+    ::testing::Values(
+        Refusal{"KeyOfAnotherPair", {"-z", "a.crt", "-k", "b.key"}, "A pair certificate + private key is not valid."},
+        Refusal{"CertificateFileWithoutItsKey", {"-z", "a.crt"}, "A pair certificate + private key is not valid."},
+        Refusal{"OpensslMissing", {"-z", "a.pem"}, "failed on execve('openssl', ...): No such file or directory",
+                true},
+        // Neither holds a modulus, so they pass as a pair; nothing can be created there.
+        Refusal{"NoRoomBesideTheCertificate", {"-z", "/proc/version"},
+                "Can not create an unique name for the certificate."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
