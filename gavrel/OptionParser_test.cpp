@@ -70,15 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"DEBUG: Skip configuring Ciphers and Protocols.", "DEBUG: There are no changes to restart services."}},
         Row{"ShowCommandsDoNotCombine", {"-l", "-a"},
             "The commands '--show-custom' and '--set' cannot be specified together.", {}},
-        Row{"CertificateIsNotAvailableYet", {"-t", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"},
-            "The command '--certificate' is not available yet.", {}},
-        Row{"StrongDhIsNotAvailableYet",
-            {"--strong-dh", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"},
-            "The command '--strong-dh' is not available yet.", {}},
-        Row{"ShowCustomIsNotAvailableYet", {"--show-custom", "-s", "t-alpha"},
-            "The command '--show-custom' is not available yet.", {}},
-        Row{"TlsCompressionIsNotAvailableYet", {"-T", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"},
-            "The command '--disable-tls-compression' is not available yet.", {}}));
+        Row{"ConfigureCommandsRunInNameOrderThenSet", {"-T", "-t", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"},
+            "", {"t-alpha certificate default", "t-alpha compression off", kSetAlpha, "t-alpha commit"}},
+        Row{"ShowCustomNeverBringsSet", {"-l", "-s", "t-alpha"}, "", {}, 0,
+            {"DEBUG: There are no changes to restart services."}}));
 
 TEST_F(OptionParserTable, ChangedServicesAreReloadedOnceAfterTheCommands) {
     changedServices() = {"t-beta", "t-alpha", "t-beta"};
