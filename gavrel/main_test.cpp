@@ -40,7 +40,7 @@ std::string apacheLines(const std::string& protocols, const std::string& ciphers
 /// settings directory, the panel-wide values, and on request nginx and Apache.
 /// After each run the configuration files come back out with their modes.
 class Server : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         REQUIRE_SANDBOX();
         box.setup("mkdir -p /etc/korrin/conf.d /var/lib/quelm");
