@@ -136,6 +136,16 @@ TEST_F(ExternalCommands, DirectoryOthersMayWriteToGivesNone)
     EXPECT_THAT(result.err, HasSubstr("TRACE: 0 external commands found.\n"));
 }
 
+TEST_F(ExternalCommands, UnreadableDirectoryIsWarnedAboutAndGivesNone)
+{
+    shell("rmdir '" + kDir + "' && ln -s pennick '" + kDir + "'");
+    const auto result = run("--set");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "set all\n");
+    EXPECT_THAT(result.err, HasSubstr("WARNING: boost::filesystem::status: Too many levels of symbolic links: \""
+                                      + kDir + "\"\n"));
+}
+
 struct RunRow {
     const char* name;
     std::string content; ///< of gavrel--check
