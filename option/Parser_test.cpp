@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"-l", "--cert", "f"},
             {"error"},
             "quelm::option::UnknownArgumentError: Unrecognised arguments: prog --cert f."},
-        Row{"unknown_command_without_default_would_name_it", {"--unknown"}, {"error"},
+        Row{"unregistered_option_left_over", {"--unknown"}, {"error"},
             "quelm::option::UnknownArgumentError: Unrecognised arguments: prog --unknown."},
         Row{"carry_over_to_a_later_command",
             {"-t", "-s", "b", "a"},
@@ -271,6 +271,30 @@ TEST(Parser, PlainCommandWord)
     table.setPlainCommand(true);
     runQuietly(table, {"list", "-s", "a"});
     EXPECT_EQ((Strings{"--list(services=a)", "success"}), table.log);
+}
+
+TEST(Parser, WithoutDefaultCommand)
+{
+    Table table;
+    table.resetDefaultCommand();
+    std::ostringstream help;
+    std::streambuf* saved = std::cout.rdbuf(help.rdbuf());
+    table.run({});
+    std::cout.rdbuf(saved);
+    EXPECT_EQ(0u, help.str().find("\nUsage: prog --<COMMAND> [OPTIONS]...\n"));
+    EXPECT_TRUE(table.log.empty());
+    try {
+        runQuietly(table, {"--unknown"});
+        ADD_FAILURE() << "accepted";
+    } catch (const UnknownCommandError& e) {
+        EXPECT_STREQ("Unrecognised command '--unknown'.", e.what());
+    }
+    try {
+        runQuietly(table, {"--"});
+        ADD_FAILURE() << "accepted";
+    } catch (const NoCommandError& e) {
+        EXPECT_STREQ("Command is not specified.", e.what());
+    }
 }
 
 TEST(Parser, ProgramNameIsNeverParsedNorSplit)

@@ -3,6 +3,7 @@
 #include "option/detail/BaseObject.hpp"
 #include "option/detail/CaptionStorage.hpp"
 #include "option/detail/DisplayName.hpp"
+#include "option/detail/ObjectList.hpp"
 
 #include <memory>
 
@@ -60,10 +61,7 @@ protected:
     {
         if (Map* owner = this->owner()) {
             this->setOwner(nullptr);
-            try {
-                owner->remove(static_cast<const Group&>(*this));
-            } catch (...) {
-            }
+            leaveOwner(owner, static_cast<const Group&>(*this));
         }
     }
 

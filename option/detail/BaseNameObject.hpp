@@ -3,6 +3,7 @@
 #include "option/detail/BaseObject.hpp"
 #include "option/detail/DisplayName.hpp"
 #include "option/detail/NameStorage.hpp"
+#include "option/detail/ObjectList.hpp"
 
 #include <boost/make_shared.hpp>
 #include <boost/program_options/options_description.hpp>
@@ -82,17 +83,12 @@ protected:
     }
     ~BaseNameObject() = default;
 
-    /// Leaves the owner, if any. A registry ignores an object it does not
-    /// list; an owner that can no longer pass the change on (a group whose own
-    /// registry is gone) has still unlisted the object.
+    /// Leaves the owner, if any; a registry ignores an object it does not list.
     void detach() noexcept
     {
         if (Map* owner = this->owner()) {
             this->setOwner(nullptr);
-            try {
-                owner->remove(static_cast<const Object&>(*this));
-            } catch (...) {
-            }
+            leaveOwner(owner, static_cast<const Object&>(*this));
         }
     }
 

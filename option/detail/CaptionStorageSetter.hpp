@@ -2,6 +2,8 @@
 
 #include "option/detail/CaptionStorage.hpp"
 
+#include "option/detail/AssignIfChanged.hpp"
+
 #include <string>
 #include <utility>
 
@@ -30,11 +32,8 @@ private:
     template <class Field, class Value>
     Target& assign(Field CaptionStorage::*field, Value&& value)
     {
-        Field& current = Strategy::captions(target()).*field;
-        if (current != value) {
-            current = std::forward<Value>(value);
+        if (assignIfChanged(Strategy::captions(target()).*field, std::forward<Value>(value)))
             Strategy::changed(target());
-        }
         return target();
     }
 };

@@ -43,13 +43,7 @@ bool CommandMap::canBeSpecifiedTogether() const
 
 void CommandMap::add(Command& command)
 {
-    const std::string clash = commandIntersection(longNameOf(command), letterOf(command));
-    if (!clash.empty())
-        throw ObjectNameError((boost::format("Can't add the %1%, because it intersects with the %2%.")
-                               % commandDisplayName(command) % clash).str());
-    if (!isNamed(command))
-        throw ObjectNameError((boost::format("Can't add the %1%.") % commandDisplayName(command)).str());
-    commands_.push_back(&command);
+    addToList(commands_, command, commandIntersection(longNameOf(command), letterOf(command)), isNamed(command));
     resetDescriptions();
 }
 

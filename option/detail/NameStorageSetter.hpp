@@ -2,6 +2,8 @@
 
 #include "option/detail/NameStorage.hpp"
 
+#include "option/detail/AssignIfChanged.hpp"
+
 #include <string>
 #include <utility>
 
@@ -45,11 +47,8 @@ private:
     template <class Field, class Value>
     Target& assign(Field NameStorage::*field, Value&& value)
     {
-        Field& current = Strategy::names(target()).*field;
-        if (current != value) {
-            current = std::forward<Value>(value);
+        if (assignIfChanged(Strategy::names(target()).*field, std::forward<Value>(value)))
             Strategy::changed(target());
-        }
         return target();
     }
 };

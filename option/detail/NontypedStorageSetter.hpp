@@ -2,6 +2,8 @@
 
 #include "option/detail/NontypedStorage.hpp"
 
+#include "option/detail/AssignIfChanged.hpp"
+
 #include <string>
 #include <utility>
 
@@ -30,11 +32,8 @@ private:
     Target& assign(Field NontypedStorage::*field, Value&& value)
     {
         Target& target = static_cast<Target&>(*this);
-        Field& current = Strategy::nontyped(target).*field;
-        if (current != value) {
-            current = std::forward<Value>(value);
+        if (assignIfChanged(Strategy::nontyped(target).*field, std::forward<Value>(value)))
             Strategy::changed(target);
-        }
         return target;
     }
 };

@@ -193,6 +193,53 @@ T& foundOrThrow(T* object, const char* message, const std::string& key)
     return *object;
 }
 
+/// Lists an object after its owner's clash test; refuses a clash or a
+/// missing name with ObjectNameError.
+template <class T>
+void addToList(std::vector<T*>& list, T& object, const std::string& clash, bool named)
+{
+    if (!clash.empty())
+        throw ObjectNameError((boost::format("Can't add the %1%, because it intersects with the %2%.")
+                               % displayName(object) % clash).str());
+    if (!named)
+        throw ObjectNameError((boost::format("Can't add the %1%.") % displayName(object)).str());
+    list.push_back(&object);
+}
+
+/// Adds the visible groups' sections to a registry's description. A
+/// registry without entries of its own takes the first section's object
+/// itself, so that group must build a fresh one when next asked.
+template <class DescriptionPtr, class G>
+DescriptionPtr describeGroups(DescriptionPtr result, const std::vector<G*>& groups, unsigned width, bool full)
+{
+    for (G* group : groups) {
+        if (!isVisibleGroup(*group, full))
+            continue;
+        DescriptionPtr section = group->getDescription(width, full);
+        if (section->options().empty())
+            continue;
+        if (!result->options().empty()) {
+            result->add(*section);
+        } else {
+            result = section;
+            group->resetDescription(full);
+        }
+    }
+    return result;
+}
+
+/// Takes an object off its owner's list when it leaves. An owner that can no
+/// longer pass the change on (a group whose own registry is gone) has still
+/// unlisted the object.
+template <class Map, class T>
+void leaveOwner(Map* owner, const T& object) noexcept
+{
+    try {
+        owner->remove(object);
+    } catch (...) {
+    }
+}
+
 /// What a not-found message names: the letter, or the long name without one.
 inline std::string searchKey(const std::string& longName, char letter)
 {

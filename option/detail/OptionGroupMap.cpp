@@ -34,34 +34,13 @@ OptionGroupMap::~OptionGroupMap()
 
 OptionGroupMap::DescriptionPtr OptionGroupMap::fillDescription(DescriptionPtr description, unsigned width, bool full)
 {
-    DescriptionPtr result = OptionMap::fillDescription(description, width, full);
-    for (OptionGroup* group : groups_) {
-        if (!isVisibleGroup(*group, full))
-            continue;
-        DescriptionPtr section = group->getDescription(width, full);
-        if (section->options().empty())
-            continue;
-        if (!result->options().empty()) {
-            result->add(*section);
-        } else {
-            // The group's own object becomes ours, so the group must build anew.
-            result = section;
-            group->resetDescription(full);
-        }
-    }
-    return result;
+    return describeGroups(OptionMap::fillDescription(description, width, full), groups_, width, full);
 }
 
 void OptionGroupMap::add(OptionGroup& group)
 {
     const std::string& caption = captionOf(group);
-    const std::string clash = groupIntersection(caption);
-    if (!clash.empty())
-        throw ObjectNameError((boost::format("Can't add the %1%, because it intersects with the %2%.")
-                               % optionGroupDisplayName(group) % clash).str());
-    if (caption.empty())
-        throw ObjectNameError((boost::format("Can't add the %1%.") % optionGroupDisplayName(group)).str());
-    groups_.push_back(&group);
+    addToList(groups_, group, groupIntersection(caption), !caption.empty());
     resetDescriptions();
 }
 

@@ -38,13 +38,7 @@ OptionMap::DescriptionPtr OptionMap::fillDescription(DescriptionPtr description,
 
 void OptionMap::add(NontypedOption& option)
 {
-    const std::string clash = optionIntersection(longNameOf(option), letterOf(option));
-    if (!clash.empty())
-        throw ObjectNameError((boost::format("Can't add the %1%, because it intersects with the %2%.")
-                               % optionDisplayName(option) % clash).str());
-    if (!isNamed(option))
-        throw ObjectNameError((boost::format("Can't add the %1%.") % optionDisplayName(option)).str());
-    options_.push_back(&option);
+    addToList(options_, option, optionIntersection(longNameOf(option), letterOf(option)), isNamed(option));
     resetDescriptions();
 }
 

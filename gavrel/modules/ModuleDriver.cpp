@@ -1,0 +1,66 @@
+// Test driver: runs module operations at the server's real paths, for tests
+// inside the sandbox. Prints the log records, then one line per reload.
+//
+//   module_driver OP... where OP is one of
+//     protocol SERVICE PROTO,PROTO CIPHER:CIPHER
+//     dh SERVICE SIZE
+//     compression SERVICE        (switches compression off)
+//     commit                     (reloads the recorded services once each)
+// and last prints "exit CODE", the exit code the operations set.
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+
+#include "app/testing/ApplicationDouble.hpp"
+#include "gavrel/modules/LogCapture.hpp"
+#include "gavrel/modules/ModuleRegistry.hpp"
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, const char* separators) {
+    std::vector<std::string> pieces;
+    boost::split(pieces, text, boost::is_any_of(separators));
+    return pieces;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    quelm::Application app("gavrel");
+    quelm::test::LogCapture log;
+    std::vector<std::string> results;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& op = args[i];
+        if (op == "protocol" && i + 3 < args.size()) {
+            const Protocol protocol{split(args[i + 2], ","), split(args[i + 3], ":")};
+            getModule(args[i + 1]).setProtocol(args[i + 1], protocol);
+            i += 3;
+        } else if (op == "dh" && i + 2 < args.size()) {
+            getModule(args[i + 1]).setDhParam(args[i + 1], std::stoul(args[i + 2]));
+            i += 2;
+        } else if (op == "compression" && i + 1 < args.size()) {
+            getModule(args[i + 1]).setTlsCompression(args[i + 1], false);
+            i += 1;
+        } else if (op == "commit") {
+            std::vector<std::string>& changed = changedServices();
+            std::sort(changed.begin(), changed.end());
+            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+            for (const std::string& name : changed)
+                results.push_back("reload " + name + " " +
+                                  (getModule(name).reload(name) ? "ok" : "failed"));
+            changed.clear();
+        } else {
+            std::cerr << "module_driver: bad arguments at '" << op << "'\n";
+            return 64;
+        }
+    }
+    for (const std::string& line : log.lines()) std::cout << line << '\n';
+    for (const std::string& line : results) std::cout << line << '\n';
+    std::cout << "exit " << quelm::testing::exitCode() << '\n';
+    return 0;
+}

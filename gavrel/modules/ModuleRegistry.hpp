@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "gavrel/modules/Module.hpp"
+
+/// Service name -> factory of its module, in byte order of the names.
+using ModuleRegistry = std::map<std::string, std::function<Module&()>>;
+/// One (service name, factory) pair, as each module's unit provides it.
+using RegistryEntry = ModuleRegistry::value_type;
+
+/// The process-wide registry of every service the tool knows.
+ModuleRegistry& moduleRegistry();
+
+/// The module of a service name (exact, lower case). Throws
+/// quelm::ApplicationError (exit code 1) for a name that is not a key.
+Module& getModule(const std::string& name);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "gavrel/settings/Protocol.hpp"
+
+/// Where a service's own protocols and ciphers are kept:
+/// /var/lib/quelm/ssl_<service>.conf.
+std::string customSettingsPath(const std::string& service);
+
+/// Writes both lists into the service's file through the line editor, so that
+/// other lines of the file stay in place. Errors of the editor pass.
+void saveCustomSettings(const std::string& service, const Protocol& settings);
+
+/// The stored lists, or null when the file is missing, unreadable or lacks
+/// either list. Never throws for a bad file.
+std::unique_ptr<Protocol> loadCustomSettings(const std::string& service);
+
+/// Parses the text of a custom settings file: the last line that begins with
+/// "protocols" and the last that begins with "ciphers" win; their words,
+/// split at every blank and colon, are taken unchecked. Null unless both
+/// lists are non-empty.
+std::unique_ptr<Protocol> parseCustomSettings(std::istream& in);
+
+/// Deletes the service's file; a missing file is no error.
+void removeCustomSettings(const std::string& service);

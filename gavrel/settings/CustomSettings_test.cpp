@@ -1,0 +1,126 @@
+#include "gavrel/settings/CustomSettings.hpp"
+
+#include <sstream>
+
+#include <gmock/gmock.h>
+
+#include "tests/sandbox/Sandbox.hpp"
+
+using ::testing::ElementsAreArray;
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    const char* text;
+    bool found;
+    std::vector<std::string> protocols;
+    std::vector<std::string> ciphers;
+};
+
+const ParseCase kParseCases[] = {
+    {"BothLines", "protocols TLSv1.1 TLSv1.2\nciphers HIGH:!aNULL\n", true,
+     {"TLSv1.1", "TLSv1.2"}, {"HIGH", "!aNULL"}},
+    {"OrderAndOtherLinesDoNotMatter", "# kept by hand\n\nciphers HIGH\nfoo bar\nprotocols TLSv1\n",
+     true, {"TLSv1"}, {"HIGH"}},
+    {"LastLineWithoutLineFeed", "protocols TLSv1\nciphers HIGH", true, {"TLSv1"}, {"HIGH"}},
+    {"LastLineOfAKindWins", "protocols SSLv3\nciphers A\nprotocols TLSv1.2\nciphers B:C\n", true,
+     {"TLSv1.2"}, {"B", "C"}},
+    {"DoubleSeparatorsGiveEmptyNames", "protocols  TLSv1\nciphers a::b\n", true,
+     {"", "TLSv1"}, {"a", "", "b"}},
+    {"ColonAfterTheWordSplitsToo", "protocols:TLSv1\nciphers:HIGH\n", true, {"TLSv1"}, {"HIGH"}},
+    {"SingleBlankGivesOneEmptyCipher", "protocols TLSv1\nciphers \n", true, {"TLSv1"}, {""}},
+    {"NamesAreNotChecked", "protocols bogus\nciphers x\n", true, {"bogus"}, {"x"}},
+    {"OnlyProtocols", "protocols TLSv1\n", false, {}, {}},
+    {"CipherWordAlone", "protocols TLSv1\nciphers\n", false, {}, {}},
+    {"LastCipherLineEmptyAfterWord", "protocols TLSv1\nciphers HIGH\nciphers\n", false, {}, {}},
+    {"CapitalWordIsNotRead", "Protocols TLSv1\nciphers HIGH\n", false, {}, {}},
+    {"IndentedWordIsNotRead", "  protocols TLSv1\nciphers HIGH\n", false, {}, {}},
+    {"WordMustStandAlone", "protocolsX TLSv1\nciphers HIGH\n", false, {}, {}},
+    {"Empty", "", false, {}, {}},
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseCustomSettings : public ::testing::TestWithParam<ParseCase> {};
+
+} // namespace
+
+TEST_P(ParseCustomSettings, ReadsTheLastOfEachLine) {
+    const ParseCase& c = GetParam();
+    std::istringstream in(c.text);
+    const std::unique_ptr<Protocol> settings = parseCustomSettings(in);
+    ASSERT_EQ(settings != nullptr, c.found);
+    if (!settings) return;
+    EXPECT_THAT(settings->protocols, ElementsAreArray(c.protocols));
+    EXPECT_THAT(settings->ciphers, ElementsAreArray(c.ciphers));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseCustomSettings, ::testing::ValuesIn(kParseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CustomSettingsPath, IsPerServiceUnderTheStateDirectory) {
+    EXPECT_EQ(customSettingsPath("nginx"), "/var/lib/quelm/ssl_nginx.conf");
+}
+
+namespace {
+
+/// Runs the store at its real path inside the sandbox; `script` calls the
+/// probe as $p and may leave files in $SANDBOX_DIR.
+quelm::test::SandboxRun runStore(quelm::test::Sandbox& box, const std::string& script) {
+    return box.run(std::string("set -e\np='") + CUSTOM_SETTINGS_PROBE + "'\n" + script);
+}
+
+} // namespace
+
+TEST(CustomSettingsStore, SaveCreatesTwoLinesThatLoadGivesBack) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("mkdir -p /var/lib/quelm");
+    const auto r = runStore(box,
+                            "$p save nginx TLSv1.1,TLSv1.2 'HIGH:!aNULL'\n"
+                            "cp /var/lib/quelm/ssl_nginx.conf \"$SANDBOX_DIR/saved\"\n"
+                            "$p load nginx\n$p load apache\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(box.read("saved"), "protocols TLSv1.1 TLSv1.2\nciphers HIGH:!aNULL\n");
+    EXPECT_EQ(r.out, "protocols=[TLSv1.1|TLSv1.2] ciphers=[HIGH|!aNULL]\nnone\n");
+}
+
+TEST(CustomSettingsStore, SaveRewritesFirstLinesInPlaceAndKeepsTheRest) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("mkdir -p /var/lib/quelm\n"
+              "printf '# kept\\nProtocols SSLv3\\nother\\nprotocols TLSv1\\n' "
+              "> /var/lib/quelm/ssl_nginx.conf");
+    const auto r = runStore(box,
+                            "$p load nginx\n"
+                            "$p save nginx TLSv1.2 HIGH\n"
+                            "cp /var/lib/quelm/ssl_nginx.conf \"$SANDBOX_DIR/saved\"\n"
+                            "$p load nginx\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The capitalised line is the first "protocols" line for the editor, but
+    // the reader wants the exact word, so it takes the last one.
+    EXPECT_EQ(box.read("saved"), "# kept\nprotocols TLSv1.2\nother\nprotocols TLSv1\nciphers HIGH\n");
+    EXPECT_EQ(r.out, "none\nprotocols=[TLSv1] ciphers=[HIGH]\n");
+}
+
+TEST(CustomSettingsStore, RemoveDeletesTheFileAndToleratesNone) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("mkdir -p /var/lib/quelm");
+    const auto r = runStore(box,
+                            "$p remove nginx\n"
+                            "$p save nginx TLSv1.2 HIGH\n"
+                            "$p remove nginx\n"
+                            "test ! -e /var/lib/quelm/ssl_nginx.conf\n$p load nginx\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "none\n");
+}
+
+TEST(CustomSettingsStore, SaveWithoutTheStateDirectoryFailsClearly) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    const auto r = box.run(std::string("'") + CUSTOM_SETTINGS_PROBE + "' save nginx TLSv1.2 HIGH");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Can not create temporary file for '/var/lib/quelm/ssl_nginx.conf'.\n");
+}
