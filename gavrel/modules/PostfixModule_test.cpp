@@ -1,6 +1,5 @@
 #include "gavrel/modules/PostfixModule.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,8 +10,10 @@
 
 #include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/DriverRun.hpp"
+#include "gavrel/modules/GivenCertificate.hpp"
 #include "gavrel/modules/LogCapture.hpp"
 #include "gavrel/modules/ModuleFileTest.hpp"
+#include "gavrel/modules/VersionCase.hpp"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -93,18 +94,11 @@ TEST_F(PostfixModuleTest, SetAndDefaultCertificateRunEightSettingsAndOneReload) 
 
 TEST_F(PostfixModuleTest, CertificateIsInstalledPrivately) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to root";
-    std::ofstream(dir.path("given.pem")) << "CERT\nKEY\n";
-    const TempFilePtr certificate(new std::string(dir.path("given.pem").string()),
-                                  [](std::string* p) { delete p; });
-    module.setCertificate("postfix", certificate);
+    module.setCertificate("postfix", quelm::test::givenCertificate(dir));
     EXPECT_TRUE(module.commit());
 
     const std::string installed = dir.path("postfix.pem").string();
-    EXPECT_EQ(dir.read("postfix.pem"), "CERT\nKEY\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(installed.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(st.st_uid, 0u);
+    quelm::test::expectPrivateCopy(installed);
     EXPECT_EQ(runs().back(), "[-e][smtpd_tls_cert_file=" + installed + "]");
 }
 
@@ -122,14 +116,7 @@ TEST_F(PostfixModuleTest, FailingRunStopsTheCommitWithoutReload) {
 
 namespace {
 
-struct VersionCase {
-    std::vector<int> version;
-    const char* skipped;  ///< the version text of the skip message; null when queued
-};
-
-void PrintTo(const VersionCase& c, std::ostream* os) {
-    for (int n : c.version) *os << n << ' ';
-}
+using quelm::test::VersionCase;
 
 class PostfixCompression : public PostfixModuleTest,
                            public ::testing::WithParamInterface<VersionCase> {};
