@@ -76,7 +76,8 @@ TEST_F(CourierModuleTest, UnknownOrMissingMinimumFailsAndQueuesNothing) {
 }
 
 TEST_F(CourierModuleTest, WithoutCertificateEachFileGoesBackToItsDefault) {
-    std::ofstream(dir.path("imapd-ssl")) << "IMAPDSTARTTLS=YES\nTLS_CERTFILE=/etc/courier-imap/courier.pem\n";
+    std::ofstream(dir.path("imapd-ssl"))
+        << "IMAPDSTARTTLS=YES\nTLS_CERTFILE=/etc/courier-imap/courier.pem\n";
     module.setCertificate("courier", emptyFileHandle());
     EXPECT_TRUE(module.reload("courier"));
     EXPECT_EQ(imapd(),
@@ -142,7 +143,8 @@ TEST_F(CourierModuleTest, FailedImapFileLeavesThePop3QueueForTheNextReload) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("pop3d-ssl")));
 
     EXPECT_TRUE(module.reload("courier-imap"));
-    EXPECT_EQ(pop3d(), "TLS_CIPHER_LIST=HIGH\nTLS_PROTOCOL=TLSv1.2+\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
+    EXPECT_EQ(pop3d(),
+              "TLS_CIPHER_LIST=HIGH\nTLS_PROTOCOL=TLSv1.2+\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
 }
 
 namespace {

@@ -26,13 +26,11 @@ class PostfixModuleTest : public quelm::test::ModuleFileTest {
 protected:
     void SetUp() override {
         ModuleFileTest::SetUp();
-        const std::string runs = dir.path("runs").string();
         std::ofstream(postconf) << "#!/bin/sh\n"
-                                   "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" << runs << "'\n"
-                                   "echo >> '" << runs << "'\n"
-                                   "n=$(wc -l < '" << runs << "')\n"
-                                   "[ \"$n\" = \"$(cat '" << dir.path("fail-at").string()
-                                << "' 2>/dev/null)\" ] && exit 1\n"
+                                   "cd '" << dir.path("").string() << "' || exit 99\n"
+                                   "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> runs\n"
+                                   "echo >> runs\n"
+                                   "[ -f fail-at ] && [ $(wc -l < runs) -eq $(cat fail-at) ] && exit 1\n"
                                    "exit 0\n";
         std::filesystem::permissions(postconf, std::filesystem::perms::owner_all);
     }
@@ -130,7 +128,8 @@ TEST_P(PostfixCompression, OnlyVersionsFrom2_11CanSwitchItOff) {
     EXPECT_TRUE(module.reload("postfix"));
     if (GetParam().skipped) {
         EXPECT_THAT(log.lines(),
-                    ElementsAre(std::string("DEBUG: ===> skip disabling TLS compression on postfix '") +
+                    ElementsAre(std::string("DEBUG: ===> skip disabling TLS compression on "
+                                            "postfix '") +
                                     GetParam().skipped + "' < '2.11'.",
                                 "DEBUG: ===> no changes."));
         EXPECT_THAT(runs(), IsEmpty());
@@ -162,7 +161,8 @@ TEST(PostfixModuleSandbox, SettingsGoThroughPostconfAndPostfixIsReloaded) {
     std::vector<std::string> settings;
     for (const std::string& call : box.calls())
         if (call.rfind("postconf -e ", 0) == 0) settings.push_back(call.substr(12));
-    EXPECT_THAT(settings, ElementsAre("smtpd_tls_ciphers=medium", "smtpd_tls_mandatory_ciphers=medium",
+    EXPECT_THAT(settings, ElementsAre("smtpd_tls_ciphers=medium",
+                                      "smtpd_tls_mandatory_ciphers=medium",
                                       "tls_medium_cipherlist=HIGH",
                                       "smtpd_tls_mandatory_protocols=TLSv1.2",
                                       "smtpd_tls_protocols=TLSv1.2",
