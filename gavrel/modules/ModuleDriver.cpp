@@ -1,11 +1,14 @@
 // Test driver: runs module operations at the server's real paths, for tests
-// inside the sandbox. Prints the log records, then one line per reload.
+// inside the sandbox. Prints the log records, then one line per reload or
+// installed query.
 //
 //   module_driver OP... where OP is one of
 //     protocol SERVICE PROTO,PROTO CIPHER:CIPHER
 //     dh SERVICE SIZE
 //     compression SERVICE        (switches compression off)
+//     certificate SERVICE FILE   (FILE is "-" for no certificate; it is kept)
 //     commit                     (reloads the recorded services once each)
+//     installed SERVICE          (prints "installed SERVICE yes" or "... no")
 // and last prints "exit CODE", the exit code the operations set.
 #include <algorithm>
 #include <iostream>
@@ -45,6 +48,18 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (op == "compression" && i + 1 < args.size()) {
             getModule(args[i + 1]).setTlsCompression(args[i + 1], false);
+            i += 1;
+        } else if (op == "certificate" && i + 2 < args.size()) {
+            // The file belongs to the test: this holder does not remove it.
+            const TempFilePtr certificate =
+                args[i + 2] == "-" ? emptyFileHandle()
+                                   : TempFilePtr(new std::string(args[i + 2]),
+                                                 [](std::string* path) { delete path; });
+            getModule(args[i + 1]).setCertificate(args[i + 1], certificate);
+            i += 2;
+        } else if (op == "installed" && i + 1 < args.size()) {
+            results.push_back("installed " + args[i + 1] + " " +
+                              (getModule(args[i + 1]).isInstalled() ? "yes" : "no"));
             i += 1;
         } else if (op == "commit") {
             std::vector<std::string>& changed = changedServices();

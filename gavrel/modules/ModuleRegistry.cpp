@@ -4,23 +4,29 @@
 
 #include "app/ApplicationError.hpp"
 #include "gavrel/modules/ApacheModule.hpp"
+#include "gavrel/modules/CourierModule.hpp"
+#include "gavrel/modules/DovecotModule.hpp"
 #include "gavrel/modules/KorrinModule.hpp"
+#include "gavrel/modules/KostrelModule.hpp"
+#include "gavrel/modules/MsmtpModule.hpp"
 #include "gavrel/modules/NginxModule.hpp"
-#include "gavrel/modules/PendingModule.hpp"
+#include "gavrel/modules/PostfixModule.hpp"
+#include "gavrel/modules/ProftpdModule.hpp"
+#include "gavrel/modules/QmailModule.hpp"
 
 ModuleRegistry& moduleRegistry() {
     static ModuleRegistry registry{
         apache::registryEntry(),
-        pending::registryEntry("courier"),
-        pending::registryEntry("courier-imap"),
-        pending::registryEntry("dovecot"),
+        courier::registryEntry(),
+        courier::imapRegistryEntry(),
+        dovecot::registryEntry(),
         korrin::registryEntry(),
-        pending::registryEntry("kostrel"),
-        pending::registryEntry("msmtp"),
+        kostrel::registryEntry(),
+        msmtp::registryEntry(),
         nginx::registryEntry(),
-        pending::registryEntry("postfix"),
-        pending::registryEntry("proftpd"),
-        pending::registryEntry("qmail"),
+        postfix::registryEntry(),
+        proftpd::registryEntry(),
+        qmail::registryEntry(),
     };
     return registry;
 }

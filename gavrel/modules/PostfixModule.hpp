@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gavrel/modules/Module.hpp"
+#include "gavrel/modules/ModuleRegistry.hpp"
+
+namespace quelm::process {
+class PostfixService;
+}
+
+/// Postfix: settings are made with Postfix's own postconf tool, one run per
+/// "name=value" setting, rather than by editing its files.
+class PostfixModule : public Module {
+public:
+    static constexpr const char* kCertificateDir = "/etc/postfix";
+
+    PostfixModule();
+    /// Runs `postconf` for the settings of `service`, whose version decides
+    /// about compression; certificates are in `certificateDir`.
+    PostfixModule(std::shared_ptr<quelm::process::Service> service, std::string postconf,
+                  std::string certificateDir);
+
+    bool isInstalled() override;
+    bool onSetProtocol(const Protocol& protocol) override;
+    /// Only Postfix 2.11 and later can switch compression off.
+    bool onSetTlsCompression(bool enabled) override;
+    bool onSetDhParam(unsigned size) override;
+    /// Installs the certificate with its key as one file, or points Postfix
+    /// back at its default one.
+    bool onSetCertificate(const TempFilePtr& certificate) override;
+    std::shared_ptr<quelm::process::Service> getService() override;
+    /// Applies the settings in queue order. The first failing run ends the
+    /// commit and leaves the whole queue in place.
+    bool commit() override;
+
+private:
+    explicit PostfixModule(const std::shared_ptr<quelm::process::PostfixService>& service);
+
+    std::shared_ptr<quelm::process::Service> service_;
+    std::string postconf_;
+    std::string certificateDir_;
+    std::vector<std::string> settings_;
+};
+
+namespace postfix {
+Module& getModule();
+RegistryEntry registryEntry();
+} // namespace postfix

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gavrel/modules/Module.hpp"
+#include "gavrel/modules/ModuleRegistry.hpp"
+
+/// qmail: only its certificate is managed. The certificate qmail had before
+/// the first change is saved once, so that going back to the default
+/// restores it.
+class QmailModule : public Module {
+public:
+    static constexpr const char* kControlDir = "/var/qmail/control";
+
+    QmailModule();
+    /// Keeps the certificates in `controlDir`, owned by `user` and `group`.
+    QmailModule(std::shared_ptr<quelm::process::Service> service, std::string controlDir,
+                std::string user, std::string group);
+
+    bool isInstalled() override;
+    /// Installs or restores the certificate at once; the running service is
+    /// always reloaded.
+    bool onSetCertificate(const TempFilePtr& certificate) override;
+    std::shared_ptr<quelm::process::Service> getService() override;
+    /// Nothing is ever queued.
+    bool commit() override;
+
+    /// Makes `path` readable by qmail's daemons and nobody else: mode 0640,
+    /// owned by qmail's user and group.
+    void setPermissions(const std::string& path);
+
+private:
+    std::shared_ptr<quelm::process::Service> service_;
+    std::string controlDir_;
+    std::string user_;
+    std::string group_;
+    /// Looked up on first need; a failed look-up is tried again next time.
+    std::optional<uid_t> uid_;
+    std::optional<gid_t> gid_;
+};
+
+namespace qmail {
+Module& getModule();
+RegistryEntry registryEntry();
+} // namespace qmail
