@@ -17,7 +17,8 @@ TEST(CipherNames, OnlyTheCharactersOfCipherStrings) {
 
 TEST(CipherNames, StoredSettingsNameTheFile) {
     EXPECT_NO_THROW(checkCustomSettingsNames("nginx", {{"TLSv1.2"}, {"HIGH", "!aNULL"}}));
-    for (const Protocol& bad : {Protocol{{"TLSv1.2;"}, {"HIGH"}}, Protocol{{"TLSv1.2"}, {"HIGH", "$(id)"}}}) {
+    for (const Protocol& bad : {Protocol{{"TLSv1.2;"}, {"HIGH"}}, Protocol{{"TLSv1.2"}, {"HIGH", "$(id)"}},
+                                Protocol{{"", "TLSv1.2"}, {"HIGH"}}}) {
         try {
             checkCustomSettingsNames("nginx", bad);
             ADD_FAILURE() << "accepted";

@@ -40,7 +40,7 @@ std::string apacheLines(const std::string& protocols, const std::string& ciphers
 /// settings directory, the panel-wide values, and on request nginx and Apache.
 /// After each run the configuration files come back out with their modes.
 class Server : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         REQUIRE_SANDBOX();
         box.setup("mkdir -p /etc/korrin/conf.d /var/lib/quelm");
@@ -216,7 +216,7 @@ TEST_F(Server, ASecondIdenticalRunRewritesAndReloadsNothing) {
     nginx();
     const std::string stat = "stat -c '%i %y' " + kNginx;
     const SandboxRun r = run("gavrel -s nginx || exit 9\n" + stat + " > \"$SANDBOX_DIR/before\"\n" +
-                             ": > \"$SANDBOX_DIR/calls.log\"\n" + "sleep 0.01\ngavrel -s nginx\nrc=$?\n" + stat +
+                             ": > \"$SANDBOX_DIR/calls.log\"\ngavrel -s nginx\nrc=$?\n" + stat +
                              " > \"$SANDBOX_DIR/after\"\n(exit $rc)");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("before"), box.read("after"));

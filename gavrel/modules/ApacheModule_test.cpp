@@ -7,6 +7,7 @@
 
 #include "gavrel/modules/LogCapture.hpp"
 #include "gavrel/modules/ModuleFileTest.hpp"
+#include "gavrel/modules/VersionCase.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 using ::testing::ElementsAre;
@@ -67,14 +68,7 @@ TEST_F(ApacheModuleTest, EmptyQueueCreatesNoFile) {
 
 namespace {
 
-struct VersionCase {
-    std::vector<int> version;
-    const char* skipped;  ///< the version text of the skip message; null when queued
-};
-
-void PrintTo(const VersionCase& c, std::ostream* os) {
-    for (int n : c.version) *os << n << ' ';
-}
+using quelm::test::VersionCase;
 
 class ApacheCompression : public ApacheModuleTest,
                           public ::testing::WithParamInterface<VersionCase> {};

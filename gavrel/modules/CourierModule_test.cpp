@@ -1,6 +1,5 @@
 #include "gavrel/modules/CourierModule.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/DriverRun.hpp"
+#include "gavrel/modules/GivenCertificate.hpp"
 #include "gavrel/modules/LogCapture.hpp"
 #include "gavrel/modules/ModuleFileTest.hpp"
 
@@ -76,7 +76,8 @@ TEST_F(CourierModuleTest, UnknownOrMissingMinimumFailsAndQueuesNothing) {
 }
 
 TEST_F(CourierModuleTest, WithoutCertificateEachFileGoesBackToItsDefault) {
-    std::ofstream(dir.path("imapd-ssl")) << "IMAPDSTARTTLS=YES\nTLS_CERTFILE=/etc/courier-imap/courier.pem\n";
+    std::ofstream(dir.path("imapd-ssl"))
+        << "IMAPDSTARTTLS=YES\nTLS_CERTFILE=/etc/courier-imap/courier.pem\n";
     module.setCertificate("courier", emptyFileHandle());
     EXPECT_TRUE(module.reload("courier"));
     EXPECT_EQ(imapd(),
@@ -96,18 +97,11 @@ TEST_F(CourierModuleTest, WithoutCertificateEachFileGoesBackToItsDefault) {
 
 TEST_F(CourierModuleTest, CertificateIsInstalledPrivatelyAndStartTlsSwitchedOnForImap) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to root";
-    std::ofstream(dir.path("given.pem")) << "CERT\nKEY\n";
-    const TempFilePtr certificate(new std::string(dir.path("given.pem").string()),
-                                  [](std::string* p) { delete p; });
-    module.setCertificate("courier", certificate);
+    module.setCertificate("courier", quelm::test::givenCertificate(dir));
     EXPECT_TRUE(module.commit());
 
     const std::string installed = dir.path("courier.pem").string();
-    EXPECT_EQ(dir.read("courier.pem"), "CERT\nKEY\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(installed.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(st.st_uid, 0u);
+    quelm::test::expectPrivateCopy(installed);
     EXPECT_EQ(imapd(), "TLS_CERTFILE=" + installed + "\nTLS_TRUSTCERTS=" + installed +
                            "\nIMAPDSTARTTLS=YES\n");
     EXPECT_EQ(pop3d(), "TLS_CERTFILE=" + installed + "\nTLS_TRUSTCERTS=" + installed + "\n");
@@ -149,7 +143,8 @@ TEST_F(CourierModuleTest, FailedImapFileLeavesThePop3QueueForTheNextReload) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("pop3d-ssl")));
 
     EXPECT_TRUE(module.reload("courier-imap"));
-    EXPECT_EQ(pop3d(), "TLS_CIPHER_LIST=HIGH\nTLS_PROTOCOL=TLSv1.2+\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
+    EXPECT_EQ(pop3d(),
+              "TLS_CIPHER_LIST=HIGH\nTLS_PROTOCOL=TLSv1.2+\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
 }
 
 namespace {

@@ -1,8 +1,20 @@
 #include "gavrel/modules/ModuleRegistry.hpp"
 
+#include <typeindex>
+
 #include <gmock/gmock.h>
 
 #include "app/ApplicationError.hpp"
+#include "gavrel/modules/ApacheModule.hpp"
+#include "gavrel/modules/CourierModule.hpp"
+#include "gavrel/modules/DovecotModule.hpp"
+#include "gavrel/modules/KorrinModule.hpp"
+#include "gavrel/modules/KostrelModule.hpp"
+#include "gavrel/modules/MsmtpModule.hpp"
+#include "gavrel/modules/NginxModule.hpp"
+#include "gavrel/modules/PostfixModule.hpp"
+#include "gavrel/modules/ProftpdModule.hpp"
+#include "gavrel/modules/QmailModule.hpp"
 
 using ::testing::ElementsAre;
 
@@ -28,5 +40,28 @@ TEST(ModuleRegistry, UnknownNameIsAnApplicationErrorWithCodeOne) {
             EXPECT_STREQ(e.what(), ("Unknown service '" + std::string(name) + "'.").c_str());
             EXPECT_EQ(e.exitCode(), 1);
         }
+    }
+}
+
+TEST(ModuleRegistry, EachKeyLeadsToItsServicesModule) {
+    const struct {
+        const char* key;
+        std::type_index module;
+    } cases[] = {
+        {"apache", typeid(ApacheModule)},
+        {"courier", typeid(CourierModule)},
+        {"courier-imap", typeid(CourierModule)},
+        {"dovecot", typeid(DovecotModule)},
+        {"korrin", typeid(KorrinModule)},
+        {"kostrel", typeid(KostrelModule)},
+        {"msmtp", typeid(MsmtpModule)},
+        {"nginx", typeid(NginxModule)},
+        {"postfix", typeid(PostfixModule)},
+        {"proftpd", typeid(ProftpdModule)},
+        {"qmail", typeid(QmailModule)},
+    };
+    for (const auto& c : cases) {
+        Module& module = getModule(c.key);
+        EXPECT_EQ(std::type_index(typeid(module)), c.module) << c.key;
     }
 }

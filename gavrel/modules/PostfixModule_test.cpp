@@ -1,6 +1,5 @@
 #include "gavrel/modules/PostfixModule.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,8 +10,10 @@
 
 #include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/DriverRun.hpp"
+#include "gavrel/modules/GivenCertificate.hpp"
 #include "gavrel/modules/LogCapture.hpp"
 #include "gavrel/modules/ModuleFileTest.hpp"
+#include "gavrel/modules/VersionCase.hpp"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -25,13 +26,11 @@ class PostfixModuleTest : public quelm::test::ModuleFileTest {
 protected:
     void SetUp() override {
         ModuleFileTest::SetUp();
-        const std::string runs = dir.path("runs").string();
         std::ofstream(postconf) << "#!/bin/sh\n"
-                                   "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" << runs << "'\n"
-                                   "echo >> '" << runs << "'\n"
-                                   "n=$(wc -l < '" << runs << "')\n"
-                                   "[ \"$n\" = \"$(cat '" << dir.path("fail-at").string()
-                                << "' 2>/dev/null)\" ] && exit 1\n"
+                                   "cd '" << dir.path("").string() << "' || exit 99\n"
+                                   "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> runs\n"
+                                   "echo >> runs\n"
+                                   "[ -f fail-at ] && [ $(wc -l < runs) -eq $(cat fail-at) ] && exit 1\n"
                                    "exit 0\n";
         std::filesystem::permissions(postconf, std::filesystem::perms::owner_all);
     }
@@ -93,18 +92,11 @@ TEST_F(PostfixModuleTest, SetAndDefaultCertificateRunEightSettingsAndOneReload) 
 
 TEST_F(PostfixModuleTest, CertificateIsInstalledPrivately) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to root";
-    std::ofstream(dir.path("given.pem")) << "CERT\nKEY\n";
-    const TempFilePtr certificate(new std::string(dir.path("given.pem").string()),
-                                  [](std::string* p) { delete p; });
-    module.setCertificate("postfix", certificate);
+    module.setCertificate("postfix", quelm::test::givenCertificate(dir));
     EXPECT_TRUE(module.commit());
 
     const std::string installed = dir.path("postfix.pem").string();
-    EXPECT_EQ(dir.read("postfix.pem"), "CERT\nKEY\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(installed.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(st.st_uid, 0u);
+    quelm::test::expectPrivateCopy(installed);
     EXPECT_EQ(runs().back(), "[-e][smtpd_tls_cert_file=" + installed + "]");
 }
 
@@ -122,14 +114,7 @@ TEST_F(PostfixModuleTest, FailingRunStopsTheCommitWithoutReload) {
 
 namespace {
 
-struct VersionCase {
-    std::vector<int> version;
-    const char* skipped;  ///< the version text of the skip message; null when queued
-};
-
-void PrintTo(const VersionCase& c, std::ostream* os) {
-    for (int n : c.version) *os << n << ' ';
-}
+using quelm::test::VersionCase;
 
 class PostfixCompression : public PostfixModuleTest,
                            public ::testing::WithParamInterface<VersionCase> {};
@@ -143,7 +128,8 @@ TEST_P(PostfixCompression, OnlyVersionsFrom2_11CanSwitchItOff) {
     EXPECT_TRUE(module.reload("postfix"));
     if (GetParam().skipped) {
         EXPECT_THAT(log.lines(),
-                    ElementsAre(std::string("DEBUG: ===> skip disabling TLS compression on postfix '") +
+                    ElementsAre(std::string("DEBUG: ===> skip disabling TLS compression on "
+                                            "postfix '") +
                                     GetParam().skipped + "' < '2.11'.",
                                 "DEBUG: ===> no changes."));
         EXPECT_THAT(runs(), IsEmpty());
@@ -175,7 +161,8 @@ TEST(PostfixModuleSandbox, SettingsGoThroughPostconfAndPostfixIsReloaded) {
     std::vector<std::string> settings;
     for (const std::string& call : box.calls())
         if (call.rfind("postconf -e ", 0) == 0) settings.push_back(call.substr(12));
-    EXPECT_THAT(settings, ElementsAre("smtpd_tls_ciphers=medium", "smtpd_tls_mandatory_ciphers=medium",
+    EXPECT_THAT(settings, ElementsAre("smtpd_tls_ciphers=medium",
+                                      "smtpd_tls_mandatory_ciphers=medium",
                                       "tls_medium_cipherlist=HIGH",
                                       "smtpd_tls_mandatory_protocols=TLSv1.2",
                                       "smtpd_tls_protocols=TLSv1.2",
