@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "tests/sandbox/Sandbox.hpp"
+#include "gavrel/ServerTest.hpp"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -24,7 +24,7 @@ const std::string kKorrin = "/etc/korrin/conf.d/ssl.conf";
 const std::string kNginxCustom = "/var/lib/quelm/ssl_nginx.conf";
 const std::string kApacheCustom = "/var/lib/quelm/ssl_apache.conf";
 
-const char* const kPanelWide = "ssl-protocols: TLSv1.1 TLSv1.2\nssl-ciphers: HIGH:!aNULL\n";
+const char* const kPanelWide = quelm::test::ServerTest::kPanelWide;
 const char* const kHelpHint = "Run gavrel --help to view help.\n";
 
 std::string nginxLines(const std::string& protocols, const std::string& ciphers) {
@@ -36,57 +36,7 @@ std::string apacheLines(const std::string& protocols, const std::string& ciphers
            "\nSSLHonorCipherOrder on\n</IfModule>\n";
 }
 
-/// A panel server in the sandbox: the panel's web server (running) and its
-/// settings directory, the panel-wide values, and on request nginx and Apache.
-/// After each run the configuration files come back out with their modes.
-class Server : public ::testing::Test {
-public:
-    void SetUp() override {
-        REQUIRE_SANDBOX();
-        box.setup("mkdir -p /etc/korrin/conf.d /var/lib/quelm");
-        box.service("korrin", true, true);
-        box.hestorn(kPanelWide);
-    }
-
-    Server& nginx(bool running = true) {
-        box.setup("mkdir -p /etc/nginx/conf.d && echo 'events {}' > /etc/nginx/nginx.conf");
-        box.service("nginx", true, running);
-        return *this;
-    }
-
-    Server& apache(bool running = true) {
-        box.setup("install_fake apachectl /usr/sbin/apache2ctl && mkdir -p /etc/httpd/conf.d");
-        box.service("httpd", true, running);
-        return *this;
-    }
-
-    /// Puts a file at its real path before the run.
-    Server& file(const std::string& path, const std::string& content) {
-        const std::string copy = "in/" + std::to_string(inputs++);
-        quelm::test::writeFile(box.dir() / copy, content);
-        box.setup("mkdir -p \"$(dirname '" + path + "')\" && cp \"$SANDBOX_DIR/" + copy + "\" '" + path + "'");
-        return *this;
-    }
-
-    /// Runs a bash script in which `gavrel` runs the built tool; its status
-    /// is that of the script's last command.
-    SandboxRun run(const std::string& script) {
-        std::string command = "umask 022\ngavrel() { '" + quelm::test::gavrelPath() + "' \"$@\"; }\n" + script +
-                              "\nrc=$?\n";
-        for (const std::string& path : {kNginx, kApache, kKorrin, kNginxCustom, kApacheCustom})
-            command += "if [ -e " + path + " ]; then mkdir -p \"$SANDBOX_DIR/out$(dirname " + path +
-                       ")\"; cp " + path + " \"$SANDBOX_DIR/out" + path + "\"; stat -c '%a' " + path +
-                       " > \"$SANDBOX_DIR/out" + path + ".mode\"; fi\n";
-        return box.run(command + "exit $rc\n");
-    }
-
-    bool exists(const std::string& path) const { return std::filesystem::exists(box.dir() / ("out" + path)); }
-    std::string content(const std::string& path) const { return box.read("out" + path); }
-    std::string mode(const std::string& path) const { return box.read("out" + path + ".mode"); }
-
-    Sandbox box;
-    int inputs = 0;
-};
+using Server = quelm::test::ServerTest;
 
 TEST_F(Server, SetsThePanelWideValuesOfOneService) {
     nginx();
@@ -296,11 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR: /usr/local/qlm/bin/hestorn exit with error_code 5.\n", kPanelWide, 5},
         RefusalCase{"PanelToolMissing", "-s nginx", 3,
                     "ERROR: failed on execve('/usr/local/qlm/bin/hestorn', ...): No such file or directory\n",
-                    kPanelWide, 0, "rm /usr/local/qlm/bin/hestorn"},
-        RefusalCase{"CertificateNotAvailableYet", "-t -s nginx", 1,
-                    "ERROR: The command '--certificate' is not available yet.\n"},
-        RefusalCase{"StrongDhNotAvailableYet", "--strong-dh -s nginx", 1,
-                    "ERROR: The command '--strong-dh' is not available yet.\n"}),
+                    kPanelWide, 0, "rm /usr/local/qlm/bin/hestorn"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Server, HelpListsTheCommandsWithoutRunningAnything) {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/sandbox/Sandbox.hpp"
+
+namespace quelm::test {
+
+/// A panel server in the sandbox for the built tool: the panel's web server
+/// (running) and its settings directory, the panel-wide values, and on
+/// request nginx and Apache. After each run the kept files come back out
+/// with their modes.
+class ServerTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        REQUIRE_SANDBOX();
+        box.setup("mkdir -p /etc/korrin/conf.d /var/lib/quelm");
+        box.service("korrin", true, true);
+        box.hestorn(kPanelWide);
+    }
+
+    static constexpr const char* kPanelWide = "ssl-protocols: TLSv1.1 TLSv1.2\nssl-ciphers: HIGH:!aNULL\n";
+
+    ServerTest& nginx(bool running = true) {
+        box.setup("mkdir -p /etc/nginx/conf.d && echo 'events {}' > /etc/nginx/nginx.conf");
+        box.service("nginx", true, running);
+        return *this;
+    }
+
+    ServerTest& apache(bool running = true) {
+        box.setup("install_fake apachectl /usr/sbin/apache2ctl && mkdir -p /etc/httpd/conf.d");
+        box.service("httpd", true, running);
+        return *this;
+    }
+
+    /// Puts a file at its real path before the run.
+    ServerTest& file(const std::string& path, const std::string& content) {
+        const std::string copy = "in/" + std::to_string(inputs++);
+        writeFile(box.dir() / copy, content);
+        box.setup("mkdir -p \"$(dirname '" + path + "')\" && cp \"$SANDBOX_DIR/" + copy + "\" '" + path + "'");
+        return *this;
+    }
+
+    /// Brings one more file out after each run.
+    ServerTest& keep(const std::string& path) {
+        kept.push_back(path);
+        return *this;
+    }
+
+    /// Runs a bash script in which `gavrel` runs the built tool; its status
+    /// is that of the script's last command.
+    SandboxRun run(const std::string& script) {
+        std::string command = "umask 022\ngavrel() { '" + gavrelPath() + "' \"$@\"; }\n" + script + "\nrc=$?\n";
+        for (const std::string& path : kept)
+            command += "if [ -e '" + path + "' ]; then mkdir -p \"$SANDBOX_DIR/out$(dirname '" + path +
+                       "')\"; cp '" + path + "' \"$SANDBOX_DIR/out" + path + "\"; stat -c '%a' '" + path +
+                       "' > \"$SANDBOX_DIR/out" + path + ".mode\"; fi\n";
+        return box.run(command + "exit $rc\n");
+    }
+
+    bool exists(const std::string& path) const { return std::filesystem::exists(box.dir() / ("out" + path)); }
+    std::string content(const std::string& path) const { return box.read("out" + path); }
+    std::string mode(const std::string& path) const { return box.read("out" + path + ".mode"); }
+
+    Sandbox box;
+    int inputs = 0;
+    std::vector<std::string> kept{"/etc/nginx/conf.d/ssl.conf", "/etc/httpd/conf.d/ssl.conf",
+                                  "/etc/korrin/conf.d/ssl.conf", "/var/lib/quelm/ssl_nginx.conf",
+                                  "/var/lib/quelm/ssl_apache.conf"};
+};
+
+} // namespace quelm::test
