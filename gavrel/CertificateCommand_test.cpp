@@ -12,9 +12,13 @@
 #include <gmock/gmock.h>
 
 #include "gavrel/CommandTableTest.hpp"
+#include "gavrel/ServerTest.hpp"
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::IsSupersetOf;
 using ::testing::MatchesRegex;
 using Strings = std::vector<std::string>;
@@ -257,6 +261,135 @@ INSTANTIATE_TEST_SUITE_P(
         // Neither holds a modulus, so they pass as a pair; nothing can be created there.
         Refusal{"NoRoomBesideTheCertificate", {"-z", "/proc/version"},
                 "Can not create an unique name for the certificate."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// A mail server in the sandbox with every service whose module manages
+/// certificates, the openssl wrapper first in PATH, two unrelated pairs made
+/// by the real openssl in /root/certs, and a CA chain.
+class MailServer : public quelm::test::ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        if (IsSkipped()) return;
+        box.service("dovecot", true, true).service("postfix", true, true).service("qmail", true, true);
+        for (const char* daemon : {"courier-imapd", "courier-imaps", "courier-pop3d", "courier-pop3s"})
+            box.service(daemon, true, true);
+        box.setup("sed -i 's/^\\(passwd\\|group\\):.*/\\1: files/' /etc/nsswitch.conf\n"
+                  "echo 'qmaild:x:2001:2002::/var/qmail:/bin/false' >> /etc/passwd\n"
+                  "echo 'qmail:x:2002:' >> /etc/group\n"
+                  "mkdir -p /var/qmail/bin /var/qmail/control /etc/dovecot/conf.d /etc/dovecot/private "
+                  "/etc/courier-imap /etc/postfix /root/certs\n"
+                  "touch /var/qmail/bin/qmail-start /etc/dovecot/dovecot.conf /etc/courier-imap/imapd\n"
+                  "install_fake postconf /usr/sbin/postconf\n"
+                  "install_fake openssl /usr/local/sbin/openssl\n"
+                  "for n in site other; do /usr/bin/openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=$n "
+                  "-days 2 -keyout /root/certs/$n.key -out /root/certs/$n.crt 2>/dev/null; done\n"
+                  "printf 'CHAIN\\n' > /root/certs/chain.pem\n");
+        for (const char* path : {kDovecot, kPostfix, kCourier, kQmail, kDovecotConfig, kCourierConfig,
+                                 "/root/certs/site.crt", "/root/certs/site.key", "/root/certs/chain.pem"})
+            keep(path);
+    }
+
+    /// Runs gavrel with `args` from `dir`; the listing of /root/certs comes out too.
+    quelm::test::SandboxRun tool(const std::string& args, const std::string& dir = "/") {
+        return run("export PATH=/usr/local/sbin:$PATH\ncd " + dir + "\ngavrel " + args +
+                   "\nrc=$?\nls -A /root/certs > \"$SANDBOX_DIR/certs.list\"\n(exit $rc)");
+    }
+
+    std::vector<std::string> callsOf(const std::string& tool) const {
+        std::vector<std::string> found;
+        for (const std::string& call : box.calls())
+            if (call.rfind(tool + " ", 0) == 0) found.push_back(call);
+        return found;
+    }
+
+    static constexpr const char* kDovecot = "/etc/dovecot/private/dovecot.pem";
+    static constexpr const char* kPostfix = "/etc/postfix/postfix.pem";
+    static constexpr const char* kCourier = "/etc/courier-imap/courier.pem";
+    static constexpr const char* kQmail = "/var/qmail/control/servercert.pem";
+    static constexpr const char* kDovecotConfig = "/etc/dovecot/conf.d/11-quelm-security-ssl.conf";
+    static constexpr const char* kCourierConfig = "/etc/courier-imap/imapd-ssl";
+    const std::string kServices = " -s dovecot postfix courier qmail korrin --skip-ciphers-protocols";
+};
+
+TEST_F(MailServer, AMatchingPairGoesToEveryModuleThatManagesCertificates) {
+    const quelm::test::SandboxRun r =
+        tool("-v -t -z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/chain.pem" + kServices);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("ERROR")));
+    const std::string combined = content("/root/certs/site.crt") + content("/root/certs/site.key") + "CHAIN\n";
+    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
+    for (const char* path : {kDovecot, kPostfix, kCourier}) EXPECT_EQ(mode(path), "600\n") << path;
+    EXPECT_EQ(mode(kQmail), "640\n");
+    // The panel's web server does not manage certificates and only says so.
+    EXPECT_THAT(r.err, HasSubstr("DEBUG: => korrin.\nDEBUG: ===> at the moment, SSL certificate management is "
+                                 "not supported.\n"));
+    EXPECT_THAT(callsOf("openssl"),
+                ElementsAreArray({"openssl x509 -noout -modulus -in /root/certs/site.crt", "openssl md5",
+                                  "openssl rsa -noout -modulus -in /root/certs/site.key", "openssl md5"}));
+    EXPECT_THAT(callsOf("postconf"), Contains("postconf -e smtpd_tls_cert_file=/etc/postfix/postfix.pem"));
+    for (const char* service : {"courier-imapd", "dovecot", "postfix", "qmail"})
+        EXPECT_THAT(box.calls(), Contains(std::string("quelmrc ") + service + " reload"));
+    EXPECT_EQ(box.read("certs.list"), "chain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
+}
+
+TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
+    box.setup("cat /root/certs/site.crt /root/certs/site.key > /root/certs/both.pem");
+    keep("/root/certs/both.pem");
+    const quelm::test::SandboxRun r = tool("-t -z certs/both.pem -s dovecot --skip-ciphers-protocols", "/root");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(content(kDovecot), content("/root/certs/both.pem"));
+    EXPECT_THAT(callsOf("openssl"), ElementsAreArray({"openssl x509 -noout -modulus -in certs/both.pem", "openssl md5",
+                                                      "openssl rsa -noout -modulus -in certs/both.pem", "openssl md5"}));
+    EXPECT_EQ(box.read("certs.list"), "both.pem\nchain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
+}
+
+TEST_F(MailServer, WithoutACertificateEveryServiceGoesBackToItsDefault) {
+    const quelm::test::SandboxRun r = tool("-t -k /root/certs/other.key -r /root/certs/chain.pem" + kServices);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(Strings{}));
+    EXPECT_THAT(content(kDovecotConfig), HasSubstr("ssl_cert=</etc/dovecot/private/ssl-cert-and-key.pem\n"));
+    EXPECT_THAT(content(kCourierConfig), HasSubstr("TLS_CERTFILE=/usr/share/imapd.pem\n"));
+    EXPECT_THAT(callsOf("postconf"), Contains("postconf -e smtpd_tls_cert_file=/etc/postfix/postfix_default.pem"));
+    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_FALSE(exists(path)) << path;
+    EXPECT_THAT(box.calls(), Contains("quelmrc dovecot reload"));
+}
+
+struct Refused {
+    const char* name;
+    std::string args;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const Refused& r, std::ostream* out) { *out << r.name; }
+
+class RefusedCertificates : public MailServer, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedCertificates, TouchNoService) {
+    const Refused& c = GetParam();
+    const quelm::test::SandboxRun r = tool("-t " + c.args + kServices);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail, kDovecotConfig, kCourierConfig})
+        EXPECT_FALSE(exists(path)) << path;
+    EXPECT_THAT(callsOf("postconf"), Not(Contains(HasSubstr("postconf -e"))));
+    EXPECT_THAT(box.calls(), Not(Contains(HasSubstr(" reload"))));
+    EXPECT_EQ(box.read("certs.list"), "chain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCertificates,
+    ::testing::Values(Refused{"KeyOfAnotherPair", "-z /root/certs/site.crt -k /root/certs/other.key", 0,
+                              "ERROR: A pair certificate + private key is not valid.\n"},
+                      Refused{"DirectoryAsCertificate", "-z /root/certs -k /root/certs/site.key", 2,
+                              "ERROR: Bad value for the option '--cert': '/root/certs' isn't a file.\n"
+                              "Run gavrel --help to view help.\n"},
+                      Refused{"MissingChain", "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/gone.pem", 2,
+                              "ERROR: Bad value for the option '--ca-chain': '/root/certs/gone.pem' isn't a file.\n"
+                              "Run gavrel --help to view help.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
