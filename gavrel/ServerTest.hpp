@@ -45,7 +45,7 @@ public:
         return *this;
     }
 
-    /// Brings one more file out after each run.
+    /// Brings one more regular file out after each run.
     ServerTest& keep(const std::string& path) {
         kept.push_back(path);
         return *this;
@@ -56,7 +56,7 @@ public:
     SandboxRun run(const std::string& script) {
         std::string command = "umask 022\ngavrel() { '" + gavrelPath() + "' \"$@\"; }\n" + script + "\nrc=$?\n";
         for (const std::string& path : kept)
-            command += "if [ -e '" + path + "' ]; then mkdir -p \"$SANDBOX_DIR/out$(dirname '" + path +
+            command += "if [ -f '" + path + "' ]; then mkdir -p \"$SANDBOX_DIR/out$(dirname '" + path +
                        "')\"; cp '" + path + "' \"$SANDBOX_DIR/out" + path + "\"; stat -c '%a' '" + path +
                        "' > \"$SANDBOX_DIR/out" + path + ".mode\"; fi\n";
         return box.run(command + "exit $rc\n");

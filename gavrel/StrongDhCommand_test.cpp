@@ -10,10 +10,14 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <gmock/gmock.h>
 
+#include "gavrel/ServerTest.hpp"
 #include "gavrel/modules/LogCapture.hpp"
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::MatchesRegex;
 
 namespace {
@@ -126,5 +130,120 @@ INSTANTIATE_TEST_SUITE_P(
         Generation{"MissingDirectory", "", "no dir",
                    "Can not create temporary file for '%1%': No such file or directory.", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+const std::string kEtc = "/usr/local/qlm/etc/";
+
+/// nginx in the sandbox with the openssl wrapper first in PATH; the panel's
+/// parameter directory and its listing come out after each run.
+class StrongDh : public quelm::test::ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        if (IsSkipped()) return;
+        nginx();
+        box.setup("mkdir -p " + kEtc + "\ninstall_fake openssl /usr/local/sbin/openssl");
+        keep(kEtc + "dhparams2048.pem").keep(kEtc + "dhparams4096.pem");
+    }
+
+    quelm::test::SandboxRun tool(const std::string& args) {
+        return run("export PATH=/usr/local/sbin:$PATH\ngavrel " + args + " -s nginx --skip-ciphers-protocols" +
+                   "\nrc=$?\nls -A " + kEtc + " > \"$SANDBOX_DIR/etc.list\"\n(exit $rc)");
+    }
+
+    std::vector<std::string> dhparamCalls() const {
+        std::vector<std::string> found;
+        for (const std::string& call : box.calls())
+            if (call.rfind("openssl dhparam", 0) == 0) found.push_back(call);
+        return found;
+    }
+};
+
+struct DhRun {
+    const char* name;
+    std::string before;     ///< the 2048-bit file before, if any
+    std::string args;
+    unsigned size;          ///< the size handed to nginx
+    bool generates;
+    std::string listing;    ///< the parameter directory afterwards
+};
+
+void PrintTo(const DhRun& d, std::ostream* out) { *out << d.name; }
+
+class DhRuns : public StrongDh, public ::testing::WithParamInterface<DhRun> {};
+
+TEST_P(DhRuns, HandTheSizeToTheServicesAfterMakingSureTheFileExists) {
+    const DhRun& d = GetParam();
+    if (!d.before.empty()) file(kEtc + "dhparams2048.pem", d.before);
+    const quelm::test::SandboxRun r = tool("-v " + d.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string path = kEtc + "dhparams" + std::to_string(d.size) + ".pem";
+    EXPECT_EQ(content("/etc/nginx/conf.d/ssl.conf"), "ssl_dhparam " + path + ";\n");
+    EXPECT_THAT(box.calls(), Contains("quelmrc nginx reload"));
+    EXPECT_EQ(box.read("etc.list"), d.listing);
+    if (d.generates) {
+        EXPECT_THAT(dhparamCalls(), ElementsAre(MatchesRegex("openssl dhparam -out " + path + "\\.[A-Za-z0-9]{6} " +
+                                                             std::to_string(d.size))));
+        EXPECT_EQ(content(path), "DH PARAMETERS " + std::to_string(d.size) + "\n");
+        EXPECT_EQ(mode(path), "644\n");
+        EXPECT_THAT(r.err, HasSubstr("DEBUG: Generate DH parameters.\n"));
+    } else {
+        EXPECT_THAT(dhparamCalls(), ElementsAre());
+        EXPECT_EQ(content(path), d.before);
+        EXPECT_THAT(r.err, Not(HasSubstr("Generate DH parameters.")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DhRuns,
+    ::testing::Values(DhRun{"ExistingFileIsUsed", "OLD\n", "-D", 2048, false, "dhparams2048.pem\n"},
+                      DhRun{"MissingFileIsGenerated", "", "--strong-dh", 2048, true, "dhparams2048.pem\n"},
+                      DhRun{"RegenerateReplacesAnExistingFile", "OLD\n", "-D -G", 2048, true, "dhparams2048.pem\n"},
+                      DhRun{"AnotherSizeHasItsOwnFile", "OLD\n", "-D --dhparams-size 4096", 4096, true,
+                            "dhparams2048.pem\ndhparams4096.pem\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DhFailure {
+    const char* name;
+    std::string state;   ///< the fake's state file under openssl/, and its content
+    std::string value;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const DhFailure& d, std::ostream* out) { *out << d.name; }
+
+class DhFailures : public StrongDh, public ::testing::WithParamInterface<DhFailure> {};
+
+TEST_P(DhFailures, KeepTheOldFileAndCallNoModule) {
+    const DhFailure& d = GetParam();
+    file(kEtc + "dhparams2048.pem", "OLD\n");
+    if (!d.state.empty()) box.state("openssl/" + d.state, d.value);
+    const quelm::test::SandboxRun r = tool("-D -G");
+    EXPECT_EQ(r.status, d.status);
+    EXPECT_EQ(r.err, d.err);
+    EXPECT_EQ(dhparamCalls().size(), 1u);
+    EXPECT_EQ(content(kEtc + "dhparams2048.pem"), "OLD\n");
+    EXPECT_EQ(box.read("etc.list"), "dhparams2048.pem\n");
+    EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
+    EXPECT_THAT(box.calls(), Not(Contains("quelmrc nginx reload")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DhFailures,
+    ::testing::Values(DhFailure{"ExitStatusBecomesTheToolsOwn", "dhparam.rc", "5", 5,
+                                "ERROR: openssl exit with error_code 5.\n"},
+                      DhFailure{"InterruptedGeneration", "dhparam.signal", "INT", 3,
+                                "ERROR: process terminated due to receipt of a signal: Success\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StrongDh, ADirectoryInPlaceOfTheFileFailsAfterTheGeneration) {
+    box.setup("mkdir " + kEtc + "dhparams2048.pem");
+    const quelm::test::SandboxRun r = tool("-D");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Can not write the file '" + kEtc + "dhparams2048.pem': Is a directory.\n");
+    EXPECT_EQ(dhparamCalls().size(), 1u);
+    EXPECT_EQ(box.read("etc.list"), "dhparams2048.pem\n");
+    EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
+}
 
 } // namespace
