@@ -19,6 +19,7 @@ using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::UnorderedElementsAreArray;
 using ::testing::IsSupersetOf;
 using ::testing::MatchesRegex;
 using Strings = std::vector<std::string>;
@@ -324,8 +325,9 @@ TEST_F(MailServer, AMatchingPairGoesToEveryModuleThatManagesCertificates) {
     // The panel's web server does not manage certificates and only says so.
     EXPECT_THAT(r.err, HasSubstr("DEBUG: => korrin.\nDEBUG: ===> at the moment, SSL certificate management is "
                                  "not supported.\n"));
+    // The two programs of each pipeline start together, in either order.
     EXPECT_THAT(callsOf("openssl"),
-                ElementsAreArray({"openssl x509 -noout -modulus -in /root/certs/site.crt", "openssl md5",
+                UnorderedElementsAreArray({"openssl x509 -noout -modulus -in /root/certs/site.crt", "openssl md5",
                                   "openssl rsa -noout -modulus -in /root/certs/site.key", "openssl md5"}));
     EXPECT_THAT(callsOf("postconf"), Contains("postconf -e smtpd_tls_cert_file=/etc/postfix/postfix.pem"));
     for (const char* service : {"courier-imapd", "dovecot", "postfix", "qmail"})
@@ -340,8 +342,9 @@ TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(content(kDovecot), content("/root/certs/both.pem"));
-    EXPECT_THAT(callsOf("openssl"), ElementsAreArray({"openssl x509 -noout -modulus -in certs/both.pem", "openssl md5",
-                                                      "openssl rsa -noout -modulus -in certs/both.pem", "openssl md5"}));
+    EXPECT_THAT(callsOf("openssl"),
+                UnorderedElementsAreArray({"openssl x509 -noout -modulus -in certs/both.pem", "openssl md5",
+                                           "openssl rsa -noout -modulus -in certs/both.pem", "openssl md5"}));
     EXPECT_EQ(box.read("certs.list"), "both.pem\nchain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
 }
 

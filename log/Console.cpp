@@ -24,6 +24,8 @@ struct Console::Impl_ {
 
 Console::Console() : impl_(std::make_unique<Impl_>()) {
     impl_->sink->locked_backend()->add_stream(impl_->stream);
+    // A message that ends in a line break still gets its own, as every record does.
+    impl_->sink->locked_backend()->set_auto_newline_mode(sinks::auto_newline_mode::always_insert);
     setForced(true);
 }
 

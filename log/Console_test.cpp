@@ -45,6 +45,13 @@ TEST_F(ConsoleTest, LevelAskedBeforeEnableAppliesOnEnable) {
     EXPECT_EQ(printed(), "INFO: m\nWARNING: m\nERROR: m\nFATAL: m\n");
 }
 
+TEST_F(ConsoleTest, AMessageEndingInALineBreakIsFollowedByAnEmptyLine) {
+    Console console;
+    console.enable().setLevel(INFO);
+    BOOST_LOG_SEV(logger(), INFO) << "ends\n";
+    EXPECT_EQ(printed(), "INFO: ends\n\n");
+}
+
 TEST_F(ConsoleTest, DisableKeepsTheLevelUntilTheNextChange) {
     Console console;
     console.enable().setLevel(WARNING).disable();

@@ -74,6 +74,8 @@ File::File(std::string path) : impl_(std::make_unique<Impl_>()) {
     if (impl_->stream) {
         impl_->sink = boost::make_shared<Impl_::Sink>();
         impl_->sink->locked_backend()->add_stream(impl_->stream);
+        // A message that ends in a line break still gets its own, as every record does.
+        impl_->sink->locked_backend()->set_auto_newline_mode(sinks::auto_newline_mode::always_insert);
     }
 }
 

@@ -53,6 +53,15 @@ TEST_F(FileTest, AppendsAfterExistingContent) {
     EXPECT_EQ(dir_.read("log"), "old line\nWARNING: kept\n");
 }
 
+TEST_F(FileTest, AMessageEndingInALineBreakIsFollowedByAnEmptyLine) {
+    {
+        File file(path());
+        file.setLevel(INFO);
+        BOOST_LOG_SEV(logger(), INFO) << "ends\n";
+    }
+    EXPECT_EQ(dir_.read("log"), "INFO: ends\n\n");
+}
+
 TEST_F(FileTest, NewFileIsPrivateAndCreatedEvenWhileOff) {
     File file(path());
     EXPECT_FALSE(file.isActive());
