@@ -282,26 +282,18 @@ protected:
                   "/etc/courier-imap /etc/postfix /root/certs\n"
                   "touch /var/qmail/bin/qmail-start /etc/dovecot/dovecot.conf /etc/courier-imap/imapd\n"
                   "install_fake postconf /usr/sbin/postconf\n"
-                  "install_fake openssl /usr/local/sbin/openssl\n"
                   "for n in site other; do /usr/bin/openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=$n "
                   "-days 2 -keyout /root/certs/$n.key -out /root/certs/$n.crt 2>/dev/null; done\n"
                   "printf 'CHAIN\\n' > /root/certs/chain.pem\n");
         for (const char* path : {kDovecot, kPostfix, kCourier, kQmail, kDovecotConfig, kCourierConfig,
                                  "/root/certs/site.crt", "/root/certs/site.key", "/root/certs/chain.pem"})
             keep(path);
+        openssl().list("/root/certs");
     }
 
-    /// Runs gavrel with `args` from `dir`; the listing of /root/certs comes out too.
+    /// Runs gavrel with `args` from `dir`.
     quelm::test::SandboxRun tool(const std::string& args, const std::string& dir = "/") {
-        return run("export PATH=/usr/local/sbin:$PATH\ncd " + dir + "\ngavrel " + args +
-                   "\nrc=$?\nls -A /root/certs > \"$SANDBOX_DIR/certs.list\"\n(exit $rc)");
-    }
-
-    std::vector<std::string> callsOf(const std::string& tool) const {
-        std::vector<std::string> found;
-        for (const std::string& call : box.calls())
-            if (call.rfind(tool + " ", 0) == 0) found.push_back(call);
-        return found;
+        return run("cd " + dir + "\ngavrel " + args);
     }
 
     static constexpr const char* kDovecot = "/etc/dovecot/private/dovecot.pem";
@@ -332,7 +324,7 @@ TEST_F(MailServer, AMatchingPairGoesToEveryModuleThatManagesCertificates) {
     EXPECT_THAT(callsOf("postconf"), Contains("postconf -e smtpd_tls_cert_file=/etc/postfix/postfix.pem"));
     for (const char* service : {"courier-imapd", "dovecot", "postfix", "qmail"})
         EXPECT_THAT(box.calls(), Contains(std::string("quelmrc ") + service + " reload"));
-    EXPECT_EQ(box.read("certs.list"), "chain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
+    EXPECT_EQ(listing("/root/certs"), "chain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
 }
 
 TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
@@ -345,7 +337,7 @@ TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
     EXPECT_THAT(callsOf("openssl"),
                 UnorderedElementsAreArray({"openssl x509 -noout -modulus -in certs/both.pem", "openssl md5",
                                            "openssl rsa -noout -modulus -in certs/both.pem", "openssl md5"}));
-    EXPECT_EQ(box.read("certs.list"), "both.pem\nchain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
+    EXPECT_EQ(listing("/root/certs"), "both.pem\nchain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
 }
 
 TEST_F(MailServer, WithoutACertificateEveryServiceGoesBackToItsDefault) {
@@ -380,7 +372,7 @@ TEST_P(RefusedCertificates, TouchNoService) {
         EXPECT_FALSE(exists(path)) << path;
     EXPECT_THAT(callsOf("postconf"), Not(Contains(HasSubstr("postconf -e"))));
     EXPECT_THAT(box.calls(), Not(Contains(HasSubstr(" reload"))));
-    EXPECT_EQ(box.read("certs.list"), "chain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
+    EXPECT_EQ(listing("/root/certs"), "chain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

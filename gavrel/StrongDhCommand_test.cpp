@@ -140,22 +140,15 @@ protected:
     void SetUp() override {
         ServerTest::SetUp();
         if (IsSkipped()) return;
-        nginx();
-        box.setup("mkdir -p " + kEtc + "\ninstall_fake openssl /usr/local/sbin/openssl");
-        keep(kEtc + "dhparams2048.pem").keep(kEtc + "dhparams4096.pem");
+        box.setup("mkdir -p " + kEtc);
+        nginx().openssl().keep(kEtc + "dhparams2048.pem").keep(kEtc + "dhparams4096.pem").list(kEtc);
     }
 
     quelm::test::SandboxRun tool(const std::string& args) {
-        return run("export PATH=/usr/local/sbin:$PATH\ngavrel " + args + " -s nginx --skip-ciphers-protocols" +
-                   "\nrc=$?\nls -A " + kEtc + " > \"$SANDBOX_DIR/etc.list\"\n(exit $rc)");
+        return run("gavrel " + args + " -s nginx --skip-ciphers-protocols");
     }
 
-    std::vector<std::string> dhparamCalls() const {
-        std::vector<std::string> found;
-        for (const std::string& call : box.calls())
-            if (call.rfind("openssl dhparam", 0) == 0) found.push_back(call);
-        return found;
-    }
+    std::vector<std::string> dhparamCalls() const { return callsOf("openssl dhparam"); }
 };
 
 struct DhRun {
@@ -179,7 +172,7 @@ TEST_P(DhRuns, HandTheSizeToTheServicesAfterMakingSureTheFileExists) {
     const std::string path = kEtc + "dhparams" + std::to_string(d.size) + ".pem";
     EXPECT_EQ(content("/etc/nginx/conf.d/ssl.conf"), "ssl_dhparam " + path + ";\n");
     EXPECT_THAT(box.calls(), Contains("quelmrc nginx reload"));
-    EXPECT_EQ(box.read("etc.list"), d.listing);
+    EXPECT_EQ(listing(kEtc), d.listing);
     if (d.generates) {
         EXPECT_THAT(dhparamCalls(), ElementsAre(MatchesRegex("openssl dhparam -out " + path + "\\.[A-Za-z0-9]{6} " +
                                                              std::to_string(d.size))));
@@ -223,7 +216,7 @@ TEST_P(DhFailures, KeepTheOldFileAndCallNoModule) {
     EXPECT_EQ(r.err, d.err);
     EXPECT_EQ(dhparamCalls().size(), 1u);
     EXPECT_EQ(content(kEtc + "dhparams2048.pem"), "OLD\n");
-    EXPECT_EQ(box.read("etc.list"), "dhparams2048.pem\n");
+    EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
     EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
     EXPECT_THAT(box.calls(), Not(Contains("quelmrc nginx reload")));
 }
@@ -242,7 +235,7 @@ TEST_F(StrongDh, ADirectoryInPlaceOfTheFileFailsAfterTheGeneration) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: Can not write the file '" + kEtc + "dhparams2048.pem': Is a directory.\n");
     EXPECT_EQ(dhparamCalls().size(), 1u);
-    EXPECT_EQ(box.read("etc.list"), "dhparams2048.pem\n");
+    EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
     EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
 }
 
