@@ -352,6 +352,21 @@ TEST_F(MailServer, WithoutACertificateEveryServiceGoesBackToItsDefault) {
     EXPECT_THAT(box.calls(), Contains("quelmrc dovecot reload"));
 }
 
+TEST_F(MailServer, AFullDiskLeavesNoPartOfTheCombinedFile) {
+    // Room for the certificate and key beside which the combined file goes, not for the chain.
+    box.setup("mkdir /root/small && mount -t tmpfs -o size=12k small /root/small\n"
+              "cp /root/certs/site.crt /root/certs/site.key /root/small/\n"
+              "head -c 65536 /dev/zero | tr '\\0' x > /root/certs/big.pem");
+    list("/root/small");
+    const quelm::test::SandboxRun r =
+        tool("-t -z /root/small/site.crt -k /root/small/site.key -r /root/certs/big.pem" + kServices);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "ERROR: Can not write the temporary file to the disk.\n");
+    EXPECT_EQ(listing("/root/small"), "site.crt\nsite.key\n");
+    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_FALSE(exists(path)) << path;
+    EXPECT_THAT(box.calls(), Not(Contains(HasSubstr(" reload"))));
+}
+
 struct Refused {
     const char* name;
     std::string args;
