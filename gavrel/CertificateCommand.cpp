@@ -99,15 +99,16 @@ private:
 
 void logError(const std::string& message) { BOOST_LOG_SEV(logger(), quelm::log::ERROR) << message; }
 
-/// Opens the new temporary file for writing. It must still be the private
-/// file made for us: the certificate's directory may belong to someone else,
-/// who could have put another file under its name.
+/// Opens the new temporary file for writing, emptied. It must still be the
+/// private file made for us: the certificate's directory may belong to
+/// someone else, who could have put another file under its name. So it is
+/// checked before anything in it is cut.
 int openPrivateFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
-        (st.st_mode & 077) != 0) {
+        (st.st_mode & 077) != 0 || ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return -1;
     }
