@@ -15,22 +15,10 @@
 #include <string>
 #include <vector>
 
-#include <boost/algorithm/string/classification.hpp>
-#include <boost/algorithm/string/split.hpp>
-
 #include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/LogCapture.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
-
-namespace {
-
-std::vector<std::string> split(const std::string& text, const char* separators) {
-    std::vector<std::string> pieces;
-    boost::split(pieces, text, boost::is_any_of(separators));
-    return pieces;
-}
-
-} // namespace
+#include "gavrel/settings/ProtocolArguments.hpp"
 
 int main(int argc, char** argv) {
     quelm::Application app("gavrel");
@@ -40,7 +28,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& op = args[i];
         if (op == "protocol" && i + 3 < args.size()) {
-            const Protocol protocol{split(args[i + 2], ","), split(args[i + 3], ":")};
+            const Protocol protocol = protocolFromArguments(args[i + 2], args[i + 3]);
             getModule(args[i + 1]).setProtocol(args[i + 1], protocol);
             i += 3;
         } else if (op == "dh" && i + 2 < args.size()) {

@@ -9,27 +9,16 @@
 #include <string>
 #include <vector>
 
-#include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/join.hpp>
-#include <boost/algorithm/string/split.hpp>
 
 #include "gavrel/settings/CustomSettings.hpp"
-
-namespace {
-
-std::vector<std::string> split(const std::string& text, const char* separators) {
-    std::vector<std::string> pieces;
-    boost::split(pieces, text, boost::is_any_of(separators));
-    return pieces;
-}
-
-} // namespace
+#include "gavrel/settings/ProtocolArguments.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 4 && args[0] == "save") {
-            saveCustomSettings(args[1], Protocol{split(args[2], ","), split(args[3], ":")});
+            saveCustomSettings(args[1], protocolFromArguments(args[2], args[3]));
         } else if (args.size() == 2 && args[0] == "load") {
             const std::unique_ptr<Protocol> settings = loadCustomSettings(args[1]);
             if (!settings)
