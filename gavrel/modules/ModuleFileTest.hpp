@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Application.hpp"
+#include "gavrel/modules/DriverRun.hpp"
 #include "gavrel/modules/FakeService.hpp"
 #include "gavrel/modules/Module.hpp"
 #include "log/testing/TempDir.hpp"
@@ -34,8 +35,7 @@ protected:
 /// Runs the module driver with `ops` inside the sandbox and copies `file`, if
 /// it exists afterwards, into the sandbox directory.
 inline SandboxRun runModuleDriver(Sandbox& box, const std::string& ops, const std::string& file) {
-    return box.run(std::string("'") + MODULE_DRIVER + "' " + ops + "\nrc=$?\ncp '" + file +
-                   "' \"$SANDBOX_DIR\" 2>/dev/null\nexit $rc");
+    return runDriverThen(box, ops, "cp '" + file + "' \"$SANDBOX_DIR\" 2>/dev/null");
 }
 
 } // namespace quelm::test
