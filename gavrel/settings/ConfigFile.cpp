@@ -1,6 +1,7 @@
 #include "gavrel/settings/ConfigFile.hpp"
 
 #include "app/ApplicationError.hpp"
+#include "gavrel/settings/Descriptor.hpp"
 #include "gavrel/settings/TempFile.hpp"
 
 #include <fcntl.h>
@@ -37,43 +38,6 @@ const char* const kWrite = "Can not write the file '%1%': %2%.";
 
 [[noreturn]] void fail(const char* format, const std::string& path, int error) {
     fail(format, path, std::generic_category().message(error));
-}
-
-/// Owns a file descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-
-    /// Closes now; some file systems report a failed write only here.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-/// Writes all of `data` from the start of the file; returns 0 or the error.
-int writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
 }
 
 /// Permission bits of a newly created file: 0666 less the umask. The umask is
@@ -179,7 +143,7 @@ void replaceFile(const std::string& path, const std::string& target, const std::
     if (!temp) fail(kCreateTemp, path);
     Descriptor fd(::open(temp->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) fail(kCreateTemp, path);
-    if (const int error = writeAll(fd.get(), text)) fail(kWriteTemp, path, error);
+    if (const int error = writeAt(fd.get(), text.data(), text.size(), 0)) fail(kWriteTemp, path, error);
     if (::fsync(fd.get()) != 0) fail(kWriteTemp, path, errno);
     // The owner goes first: changing it clears the set-id bits.
     const bool permitted = old ? ::fchown(fd.get(), old->st_uid, old->st_gid) == 0 &&
@@ -202,11 +166,11 @@ void rewriteInPlace(const std::string& path, const std::string& target, const Ta
         ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         fail(kWrite, path, errno);
-    int error = writeAll(fd.get(), text);
+    int error = writeAt(fd.get(), text.data(), text.size(), 0);
     if (!error && ::ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0) error = errno;
     if (!error && ::fsync(fd.get()) != 0) error = errno;
     if (error) {
-        if (writeAll(fd.get(), old.text) == 0 &&
+        if (writeAt(fd.get(), old.text.data(), old.text.size(), 0) == 0 &&
             ::ftruncate(fd.get(), static_cast<off_t>(old.text.size())) == 0)
             ::fsync(fd.get());
         fail(kWrite, path, error);
