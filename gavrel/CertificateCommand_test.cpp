@@ -12,9 +12,12 @@
 #include <gmock/gmock.h>
 
 #include "gavrel/CommandTableTest.hpp"
+#include "gavrel/SavedPath.hpp"
 #include "gavrel/ServerTest.hpp"
 
 namespace fs = std::filesystem;
+using quelm::test::readFile;
+using quelm::test::writeFile;
 using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -26,33 +29,12 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeAll(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 /// Every name in a directory.
 std::set<std::string> listing(const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
     return names;
 }
-
-/// Puts PATH back as it was when it goes.
-class SavedPath {
-public:
-    SavedPath() : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {}
-    ~SavedPath() { ::setenv("PATH", saved_.c_str(), 1); }
-
-private:
-    std::string saved_;
-};
 
 /// Two unrelated certificate and key pairs made once with the real openssl,
 /// a file holding the first certificate with its key, and a CA chain.
@@ -68,16 +50,16 @@ protected:
                                      " -days 2 -keyout '" + base + ".key' -out '" + base + ".crt' 2>/dev/null";
             ASSERT_EQ(std::system(make.c_str()), 0);
         }
-        writeAll(dir / "a.pem", readAll(dir / "a.crt") + readAll(dir / "a.key"));
-        writeAll(dir / "chain.pem", "-----BEGIN CERTIFICATE-----\nCHAIN\n-----END CERTIFICATE-----\n");
-        writeAll(dir / "empty", "");
+        writeFile(dir / "a.pem", readFile(dir / "a.crt") + readFile(dir / "a.key"));
+        writeFile(dir / "chain.pem", "-----BEGIN CERTIFICATE-----\nCHAIN\n-----END CERTIFICATE-----\n");
+        writeFile(dir / "empty", "");
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
     static std::string path(const char* name) { return (dir / name).string(); }
 
     static fs::path dir;
-    SavedPath savedPath;
+    quelm::test::SavedPath savedPath;
 };
 
 fs::path CertificateTest::dir;
@@ -154,7 +136,7 @@ TEST_F(CertificateTest, ADirectoryAsCertificateEndsThePassBeforeAnyCommand) {
 TEST_F(CertificateTest, FilesAreCopiedByteForByte) {
     const std::string binary("line\r\n\0\xff no line feed at the end", 33);
     for (const std::string& content : {std::string(), binary, std::string(20000, 'x') + "end"}) {
-        writeAll(dir / "in", content);
+        writeFile(dir / "in", content);
         std::ostringstream out;
         out << "before|";
         EXPECT_TRUE(copyFileToStream(out, path("in")));
@@ -207,7 +189,7 @@ TEST_P(MatchingPairs, GoToEveryServiceInOnePrivateFileThatIsRemovedAfterwards) {
     EXPECT_EQ(run(args), "");
 
     std::string combined;
-    for (const std::string& file : p.combined) combined += readAll(dir / file);
+    for (const std::string& file : p.combined) combined += readFile(dir / file);
     EXPECT_THAT(journal, ElementsAreArray(Strings{"t-alpha certificate " + combined, "t-beta certificate " + combined,
                                                   "t-alpha commit", "t-beta commit"}));
     EXPECT_EQ(alpha.certificatePath, beta.certificatePath);

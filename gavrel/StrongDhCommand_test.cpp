@@ -10,10 +10,12 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <gmock/gmock.h>
 
+#include "gavrel/SavedPath.hpp"
 #include "gavrel/ServerTest.hpp"
 #include "gavrel/modules/LogCapture.hpp"
 
 namespace fs = std::filesystem;
+using quelm::test::readFile;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -21,13 +23,6 @@ using ::testing::Not;
 using ::testing::MatchesRegex;
 
 namespace {
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// A stand-in for openssl first in PATH. It records its arguments, writes a
 /// partial file as the real one would, then, as bin/how says, fails, dies of
@@ -62,16 +57,11 @@ protected:
         fs::create_directories(dir / "bin");
         std::ofstream(dir / "bin" / "openssl") << kFakeOpenssl;
         fs::permissions(dir / "bin" / "openssl", fs::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        savedPath = path ? path : "";
     }
-    void TearDown() override {
-        ::setenv("PATH", savedPath.c_str(), 1);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
 
     fs::path dir;
-    std::string savedPath;
+    quelm::test::SavedPath savedPath;
     quelm::test::LogCapture log;
 };
 
@@ -80,7 +70,7 @@ TEST_P(DhGeneration, ReplacesTheTargetOnlyWhenComplete) {
     const fs::path etc = dir / "etc";
     const std::string target = (etc / "dhparams4096.pem").string();
     const std::string bin = (dir / "bin").string();
-    ::setenv("PATH", g.how == "missing" ? (dir / "nowhere").c_str() : (bin + ":" + savedPath).c_str(), 1);
+    ::setenv("PATH", g.how == "missing" ? (dir / "nowhere").c_str() : (bin + ":" + savedPath.value()).c_str(), 1);
     std::ofstream(dir / "bin" / "how") << g.how;
     if (g.before != "no dir") fs::create_directory(etc);
     if (g.before == "file") {
@@ -98,9 +88,9 @@ TEST_P(DhGeneration, ReplacesTheTargetOnlyWhenComplete) {
     }
     EXPECT_EQ(error, boost::algorithm::replace_all_copy(g.error, "%1%", target));
     const bool runs = g.how != "missing" && g.before != "no dir";
-    EXPECT_THAT(readAll(dir / "bin" / "calls"),
+    EXPECT_THAT(readFile(dir / "bin" / "calls"),
                 MatchesRegex(runs ? "dhparam -out " + target + "\\.[A-Za-z0-9]{6} 4096\n" : ""));
-    EXPECT_EQ(readAll(target), g.after);
+    EXPECT_EQ(readFile(target), g.after);
     if (g.error.empty()) {
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
