@@ -6,13 +6,17 @@
 
 namespace quelm::test {
 
+/// The bash line that runs the module driver with `ops`.
+inline std::string driverLine(const std::string& ops) {
+    return std::string("'") + MODULE_DRIVER + "' " + ops + "\n";
+}
+
 /// Runs the module driver with `ops` in the sandbox, then the bash `after`
 /// (which brings results out to $SANDBOX_DIR); the run's status is the
 /// driver's.
 inline SandboxRun runDriverThen(Sandbox& box, const std::string& ops,
                                 const std::string& after = "") {
-    return box.run(std::string("'") + MODULE_DRIVER + "' " + ops + "\nrc=$?\n" + after +
-                   "\nexit $rc");
+    return box.run(driverLine(ops) + "rc=$?\n" + after + "\nexit $rc");
 }
 
 /// Bash that copies `path` out as NAME and its mode, owner and group ("640

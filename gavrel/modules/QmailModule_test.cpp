@@ -6,6 +6,7 @@
 
 #include "gavrel/modules/DriverRun.hpp"
 
+using quelm::test::driverLine;
 using quelm::test::keep;
 
 namespace {
@@ -29,21 +30,17 @@ const char* const kQmailAccounts =
     "echo 'qmaild:x:2001:2002::/var/qmail:/bin/false' >> /etc/passwd\n"
     "echo 'qmail:x:2002:' >> /etc/group";
 
-std::string driver(const std::string& ops) {
-    return std::string("'") + MODULE_DRIVER + "' " + ops + "\n";
-}
-
 } // namespace
 
 TEST(QmailModuleSandbox, OldCertificateIsSavedOnceAndRestoredWithoutOne) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     qmailServer(box, "OLD", kQmailAccounts);
-    const auto r = box.run(driver("installed qmail certificate qmail /root/a.pem commit") +
+    const auto r = box.run(driverLine("installed qmail certificate qmail /root/a.pem commit") +
                            keep(kSaved, "saved1") + keep(kUsed, "used1") +
-                           driver("certificate qmail /root/b.pem commit") +
+                           driverLine("certificate qmail /root/b.pem commit") +
                            keep(kSaved, "saved2") + keep(kUsed, "used2") +
-                           driver("certificate qmail - commit") + keep(kSaved, "saved3") +
+                           driverLine("certificate qmail - commit") + keep(kSaved, "saved3") +
                            keep(kUsed, "used3"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -67,7 +64,7 @@ TEST(QmailModuleSandbox, WithoutAnyCertificateNothingIsCopiedButQmailIsReloaded)
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     qmailServer(box, "", kQmailAccounts);
-    const auto r = box.run(driver("certificate qmail - commit") +
+    const auto r = box.run(driverLine("certificate qmail - commit") +
                            "ls -A /var/qmail/control > \"$SANDBOX_DIR/control\"");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "reload qmail ok\nexit 0\n");
@@ -95,7 +92,7 @@ TEST_P(QmailFailure, ServiceFailsAndWhatWasDoneStays) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     qmailServer(box, "OLD", GetParam().setup);
-    const auto r = box.run(driver("certificate qmail /root/a.pem commit") + keep(kSaved, "saved") +
+    const auto r = box.run(driverLine("certificate qmail /root/a.pem commit") + keep(kSaved, "saved") +
                            keep(kUsed, "used"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, ::testing::StartsWith(
