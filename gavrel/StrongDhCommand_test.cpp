@@ -13,6 +13,7 @@
 #include "gavrel/SavedPath.hpp"
 #include "gavrel/ServerTest.hpp"
 #include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/TempDir.hpp"
 
 namespace fs = std::filesystem;
 using quelm::test::readFile;
@@ -51,16 +52,13 @@ void PrintTo(const Generation& g, std::ostream* out) { *out << g.name; }
 class DhGeneration : public ::testing::TestWithParam<Generation> {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "gavrel-dh.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir = templ;
         fs::create_directories(dir / "bin");
         std::ofstream(dir / "bin" / "openssl") << kFakeOpenssl;
         fs::permissions(dir / "bin" / "openssl", fs::perms::owner_all);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    fs::path dir;
+    quelm::log::test::TempDir temp;
+    const fs::path dir = temp.path("");
     quelm::test::SavedPath savedPath;
     quelm::test::LogCapture log;
 };
