@@ -7,16 +7,12 @@
 ///                        datagram a line; only over a private /dev
 #include "app/Application.hpp"
 #include "log/GlobalManager.hpp"
+#include "log/testing/DevLog.hpp"
 #include "option/Command.hpp"
 #include "option/CommandGroup.hpp"
 #include "option/Parser.hpp"
 #include "option/TypedOption.hpp"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -52,23 +48,12 @@ public:
 
 int listenAtDevLog()
 {
-    const int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const char path[] = "/dev/log";
-    std::copy(path, path + sizeof path, address.sun_path);
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int listener = log::test::listenAtDevLog();
+    if (listener < 0) {
         std::perror("app_driver: /dev/log");
         std::exit(70);
     }
     return listener;
-}
-
-void printDatagrams(int listener)
-{
-    char datagram[4096];
-    for (ssize_t n; (n = ::recv(listener, datagram, sizeof datagram, MSG_DONTWAIT)) > 0;)
-        std::cout << std::string(datagram, static_cast<std::size_t>(n)) << '\n';
 }
 
 } // namespace
@@ -91,6 +76,6 @@ int main(int argc, char** argv)
     if (std::getenv("APP_DRIVER_AGAIN") != nullptr)
         table.parse(argc, argv);
     if (listener >= 0)
-        printDatagrams(listener);
+        log::test::printDatagrams(listener);
     return code;
 }

@@ -1,11 +1,8 @@
 /// Runs inside the test sandbox over a private /dev: listens where the system
 /// logger would, logs through a Syslog device and prints each datagram that
 /// arrived, one a line. Never run it where /dev/log is the host's.
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +12,7 @@
 
 #include "log/Logger.hpp"
 #include "log/Syslog.hpp"
+#include "log/testing/DevLog.hpp"
 
 using namespace quelm::log;
 
@@ -23,13 +21,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: syslog_probe FACILITY\n";
         return 64;
     }
-    const int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const char path[] = "/dev/log";
-    std::copy(path, path + sizeof path, address.sun_path);
-    if (listener < 0 ||
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int listener = test::listenAtDevLog();
+    if (listener < 0) {
         std::perror("syslog_probe: /dev/log");
         return 1;
     }
@@ -52,8 +45,6 @@ int main(int argc, char** argv) {
         syslog.setLevel(UNKNOWN);
         BOOST_LOG_SEV(logger(), FATAL) << "switched off";
     }
-    char datagram[4096];
-    for (ssize_t n; (n = ::recv(listener, datagram, sizeof datagram, MSG_DONTWAIT)) > 0;)
-        std::cout << std::string(datagram, n) << '\n';
+    test::printDatagrams(listener);
     return 0;
 }
