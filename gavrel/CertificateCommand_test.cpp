@@ -257,7 +257,7 @@ protected:
         box.service("dovecot", true, true).service("postfix", true, true).service("qmail", true, true);
         for (const char* daemon : {"courier-imapd", "courier-imaps", "courier-pop3d", "courier-pop3s"})
             box.service(daemon, true, true);
-        box.setup("sed -i 's/^\\(passwd\\|group\\):.*/\\1: files/' /etc/nsswitch.conf\n"
+        box.setup(std::string(quelm::test::kLocalAccounts) +
                   "echo 'qmaild:x:2001:2002::/var/qmail:/bin/false' >> /etc/passwd\n"
                   "echo 'qmail:x:2002:' >> /etc/group\n"
                   "mkdir -p /var/qmail/bin /var/qmail/control /etc/dovecot/conf.d /etc/dovecot/private "

@@ -60,7 +60,7 @@ TEST_P(KostrelRootEntry, FileLiesInRootsHomeDirectory) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     const std::string line = GetParam().passwdLine;
-    box.setup("sed -i 's/^\\(passwd\\|group\\):.*/\\1: files/' /etc/nsswitch.conf\n" +
+    box.setup(quelm::test::kLocalAccounts +
               (line.empty() ? std::string("sed -i '/^root:/d' /etc/passwd")
                             : "sed -i 's|^root:.*|" + line + "|' /etc/passwd"));
     if (!GetParam().installed) {

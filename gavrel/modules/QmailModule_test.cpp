@@ -19,7 +19,7 @@ const std::string kUsed = "/var/qmail/control/servercert.pem";
 void qmailServer(quelm::test::Sandbox& box, const std::string& used,
                  const std::string& accounts) {
     box.service("qmail", true, true);
-    box.setup("sed -i 's/^\\(passwd\\|group\\):.*/\\1: files/' /etc/nsswitch.conf\n" + accounts +
+    box.setup(quelm::test::kLocalAccounts + accounts +
               "\nmkdir -p /var/qmail/bin /var/qmail/control\n"
               "touch /var/qmail/bin/qmail-start\n"
               "echo NEW-A > /root/a.pem && echo NEW-B > /root/b.pem\n" +

@@ -55,6 +55,10 @@ private:
     std::vector<std::string> setups_;
 };
 
+/// Bash for a setup snippet: user and group look-ups read /etc/passwd and
+/// /etc/group only, so the accounts a test writes there are the ones found.
+constexpr const char* kLocalAccounts = "sed -i 's/^\\(passwd\\|group\\):.*/\\1: files/' /etc/nsswitch.conf\n";
+
 /// The built gavrel program, for end-to-end tests.
 std::string gavrelPath();
 /// Puts text into a file, creating its directory.
