@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include <boost/process/exception.hpp>
@@ -16,6 +15,7 @@
 #include "gavrel/ServerTest.hpp"
 
 namespace fs = std::filesystem;
+using quelm::test::namesIn;
 using quelm::test::readFile;
 using quelm::test::writeFile;
 using ::testing::Contains;
@@ -28,13 +28,6 @@ using ::testing::MatchesRegex;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-/// Every name in a directory.
-std::set<std::string> listing(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 /// Two unrelated certificate and key pairs made once with the real openssl,
 /// a file holding the first certificate with its key, and a CA chain.
@@ -178,7 +171,7 @@ class MatchingPairs : public CertificateTest, public ::testing::WithParamInterfa
 
 TEST_P(MatchingPairs, GoToEveryServiceInOnePrivateFileThatIsRemovedAfterwards) {
     const Pair& p = GetParam();
-    const std::set<std::string> before = listing(dir);
+    const Strings before = namesIn(dir);
     Strings args{"-t", "-s", "t-alpha", "t-beta", "--skip-ciphers-protocols", "-p", "TLSv1.2", "-c", "HIGH"};
     const char* const switches[] = {"-z", "-k", "-r"};
     for (std::size_t i = 0; i < p.files.size(); ++i) {
@@ -195,7 +188,7 @@ TEST_P(MatchingPairs, GoToEveryServiceInOnePrivateFileThatIsRemovedAfterwards) {
     EXPECT_EQ(alpha.certificatePath, beta.certificatePath);
     EXPECT_THAT(alpha.certificatePath, MatchesRegex(path(p.files[0].c_str()) + "\\.[A-Za-z0-9]{6}"));
     EXPECT_EQ(alpha.certificateMode, 0600u);
-    EXPECT_EQ(listing(dir), before);
+    EXPECT_EQ(namesIn(dir), before);
     EXPECT_EQ(quelm::testing::exitCode(), 0);
 }
 
@@ -220,7 +213,7 @@ class Refusals : public CertificateTest, public ::testing::WithParamInterface<Re
 TEST_P(Refusals, AreLoggedAndTouchNoServiceButTheRunGoesOn) {
     const Refusal& r = GetParam();
     if (r.noOpenssl) ::setenv("PATH", path("nowhere").c_str(), 1);
-    const std::set<std::string> before = listing(dir);
+    const Strings before = namesIn(dir);
     Strings args{"-t", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"};
     for (const std::string& arg : r.args) args.push_back(arg[0] == '-' || arg[0] == '/' ? arg : path(arg.c_str()));
     EXPECT_EQ(run(args), "");
@@ -231,7 +224,7 @@ TEST_P(Refusals, AreLoggedAndTouchNoServiceButTheRunGoesOn) {
         if (line.rfind("ERROR: ", 0) == 0) errors.push_back(line);
     EXPECT_THAT(errors, ElementsAreArray(Strings{"ERROR: " + r.error}));
     EXPECT_EQ(quelm::testing::exitCode(), 0);
-    EXPECT_EQ(listing(dir), before);
+    EXPECT_EQ(namesIn(dir), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -95,9 +95,7 @@ TEST_P(DhGeneration, ReplacesTheTargetOnlyWhenComplete) {
         EXPECT_EQ(st.st_mode & 07777, 0644u);
     }
     // Nothing is left beside the target.
-    std::vector<std::string> names;
-    if (fs::exists(etc))
-        for (const auto& entry : fs::directory_iterator(etc)) names.push_back(entry.path().filename().string());
+    const std::vector<std::string> names = fs::exists(etc) ? quelm::test::namesIn(etc) : std::vector<std::string>{};
     const bool targetStands = g.before == "file" || g.before == "dir" || g.error.empty();
     EXPECT_EQ(names, targetStands ? std::vector<std::string>{"dhparams4096.pem"} : std::vector<std::string>{});
     EXPECT_THAT(log.lines(), ElementsAre("DEBUG: Generate DH parameters."));

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <gmock/gmock.h>
 
 namespace fs = std::filesystem;
+using quelm::test::namesIn;
 using quelm::test::readFile;
 using quelm::test::writeFile;
 using ::testing::ElementsAre;
@@ -36,13 +36,7 @@ protected:
     std::string path(const std::string& name = "ssl.conf") const { return (dir_ / name).string(); }
 
     /// Everything in a directory of the fixture, so a left temporary file shows.
-    std::vector<std::string> entries(const std::string& sub = "") const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_ / sub))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries(const std::string& sub = "") const { return namesIn(dir_ / sub); }
 
     fs::path dir_;
 };

@@ -65,6 +65,8 @@ std::string gavrelPath();
 void writeFile(const std::filesystem::path& path, const std::string& content);
 /// Reads a whole file; empty when it does not exist.
 std::string readFile(const std::filesystem::path& path);
+/// The names in a directory, sorted, so that a file left behind shows.
+std::vector<std::string> namesIn(const std::filesystem::path& dir);
 
 } // namespace quelm::test
 
