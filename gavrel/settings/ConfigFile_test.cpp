@@ -1,13 +1,13 @@
 #include "gavrel/settings/ConfigFile.hpp"
 
 #include "app/ApplicationError.hpp"
+#include "log/testing/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 
 #include <gmock/gmock.h>
@@ -25,20 +25,15 @@ namespace {
 
 class ConfigFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::umask(022);
-        std::string templ = (fs::temp_directory_path() / "configfile-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ::umask(022); }
 
     std::string path(const std::string& name = "ssl.conf") const { return (dir_ / name).string(); }
 
     /// Everything in a directory of the fixture, so a left temporary file shows.
     std::vector<std::string> entries(const std::string& sub = "") const { return namesIn(dir_ / sub); }
 
-    fs::path dir_;
+    quelm::log::test::TempDir temp_;
+    const fs::path dir_ = temp_.path("");
 };
 
 /// One line in the file, one directive with the value "NEW".

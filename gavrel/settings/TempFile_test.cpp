@@ -3,11 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
+
+#include "log/testing/TempDir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -15,14 +16,8 @@ namespace {
 
 class TempFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "tempfile-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    quelm::log::test::TempDir temp_;
+    const fs::path dir_ = temp_.path("");
 };
 
 TEST_F(TempFileTest, CreatesAnEmptyPrivateFileBesideTheBaseAndRemovesItOnRelease) {
