@@ -40,13 +40,15 @@ const char* const kWrite = "Can not write the file '%1%': %2%.";
     fail(format, path, std::generic_category().message(error));
 }
 
-/// Permission bits of a newly created file: 0666 less the umask. The umask is
-/// read once, and reading it means setting it, so it is put back at once.
+/// Permission bits of a newly created file: 0666 less the umask, and never
+/// writable by group or others, since even under umask 0 a root run must not
+/// leave server settings that any local user could edit. The umask is read
+/// once, and reading it means setting it, so it is put back at once.
 mode_t newFileMode() {
     static const mode_t mode = [] {
         const mode_t mask = ::umask(0666);
         ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
+        return static_cast<mode_t>(0666 & ~(mask | 022));
     }();
     return mode;
 }

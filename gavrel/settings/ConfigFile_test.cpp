@@ -134,6 +134,25 @@ TEST_F(ConfigFileTest, CreatesAMissingFileWithTheFrameAndLeavesItAloneWhenItRead
     EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
 }
 
+/// The umask is read once per process, so each one gets a process of its own.
+TEST_F(ConfigFileTest, NewFileIsNeverWritableByGroupOrOthers) {
+    const struct {
+        const char* umask;
+        fs::perms mode;
+    } cases[] = {{"0", static_cast<fs::perms>(0644)},
+                 {"077", static_cast<fs::perms>(0600)},
+                 {"027", static_cast<fs::perms>(0640)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("umask ") + c.umask);
+        const std::string command = std::string("umask ") + c.umask + " && '" + CONFIG_PROBE + "' '" + path() +
+                                    "' 'a ' x >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(readFile(path()), "a x\n");
+        EXPECT_EQ(fs::status(path()).permissions(), c.mode);
+        fs::remove(path());
+    }
+}
+
 TEST_F(ConfigFileTest, AppendsAFramedBlockOnEveryRunThatAppends) {
     const ConfigFile file{path(), {"<Global>", "<IfModule mod_tls.c>"}, {"</IfModule>", "</Global>"}};
     writeFile(path(), "<Global>\n<IfModule mod_tls.c>\nTLSProtocol TLSv1\n</IfModule>\n</Global>\n");
