@@ -301,4 +301,29 @@ TEST(ConfigFileSandbox, FullDiskLeavesTheTargetWhole) {
     }
 }
 
+/// A file bind-mounted into place cannot be renamed over: it is rewritten
+/// where it stands, the mount and its source keep one inode, nothing is left.
+TEST(ConfigFileSandbox, BindMountedTargetIsRewrittenInPlace) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("d=/etc/nginx/conf.d\n"
+              "mkdir -p $d\n"
+              "printf 'ssl_protocols TLSv1;\\n' > /root/ssl.conf\n"
+              "touch $d/ssl.conf\n"
+              "mount --bind /root/ssl.conf $d/ssl.conf\n");
+    const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n"
+                                                          "stat -c %i $d/ssl.conf > \"$SANDBOX_DIR/before\"\n'") +
+                                              CONFIG_PROBE +
+                                              "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n"
+                                              "stat -c %i $d/ssl.conf /root/ssl.conf > \"$SANDBOX_DIR/after\"\n"
+                                              "cat /root/ssl.conf > \"$SANDBOX_DIR/source\"\n"
+                                              "ls -A $d > \"$SANDBOX_DIR/listing\"\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "changed\n");
+    EXPECT_EQ(box.read("source"), "ssl_protocols TLSv1.2;\n");
+    const std::string inode = box.read("before");
+    EXPECT_EQ(box.read("after"), inode + inode);
+    EXPECT_EQ(box.read("listing"), "ssl.conf\n");
+}
+
 } // namespace
