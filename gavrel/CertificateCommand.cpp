@@ -100,9 +100,7 @@ private:
 void logError(const std::string& message) { BOOST_LOG_SEV(logger(), quelm::log::ERROR) << message; }
 
 /// Opens the new temporary file for writing, emptied. It must still be the
-/// private file made for us: the certificate's directory may belong to
-/// someone else, who could have put another file under its name. So it is
-/// checked before anything in it is cut.
+/// private file made for us, so it is checked before anything in it is cut.
 int openPrivateFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return -1;
@@ -115,10 +113,40 @@ int openPrivateFile(const std::string& path) {
     return fd;
 }
 
-/// The certificate, key and chain in one private file beside the
-/// certificate; an empty holder (the reason logged) when it cannot be made.
+/// True when no one but root or this process's user can change what the
+/// names below `real`, a path with no links, point to: the directory is
+/// theirs and no one else may write it, and each directory above it is theirs
+/// and either closed to others or sticky, as /tmp is, where others cannot move
+/// their entries.
+bool onlyRootControls(const boost::filesystem::path& real) {
+    bool closed = true;  // the directory itself must not be writable by others
+    for (boost::filesystem::path p = real; !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid())) return false;
+        if ((st.st_mode & 022) != 0 && (closed || (st.st_mode & S_ISVTX) == 0)) return false;
+        closed = false;
+    }
+    return true;
+}
+
+/// Where the combined file is made. The modules reopen it by name, and the
+/// entries of a directory that others may write can be replaced between our
+/// check and their reads, so it goes beside the certificate only when root
+/// alone controls that directory, and into the system's /tmp otherwise. The
+/// directory is named by its real path, so no link on the way can be turned.
+std::string combinedFileBase(const std::string& cert) {
+    const boost::filesystem::path path(cert);
+    boost::system::error_code ec;
+    const boost::filesystem::path dir =
+        boost::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", ec);
+    if (!ec && onlyRootControls(dir)) return (dir / path.filename()).string();
+    return "/tmp/" + path.filename().string();
+}
+
+/// The certificate, key and chain in one private file; an empty holder (the
+/// reason logged) when it cannot be made.
 TempFilePtr makeCombinedFile(const std::string& cert, const std::string& key, const std::string& chain) {
-    TempFilePtr combined = makeTempFile(cert);
+    TempFilePtr combined = makeTempFile(combinedFileBase(cert));
     if (!combined) {
         logError("Can not create an unique name for the certificate.");
         return combined;

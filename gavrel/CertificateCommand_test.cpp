@@ -1,6 +1,7 @@
 #include "gavrel/CertificateCommand.hpp"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -199,6 +200,61 @@ INSTANTIATE_TEST_SUITE_P(
                       Pair{"EmptyChainAddsNothing", {"a.pem", "", "empty"}, {"a.pem"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// A link on the way could be turned to another directory before the modules
+/// read the file, so the file is named by its directory's real path.
+TEST_F(CertificateTest, ACertificateReachedThroughALinkIsCombinedInItsRealDirectory) {
+    const fs::path link = dir / "link";
+    fs::create_directory_symlink(".", link);
+    EXPECT_EQ(run({"-t", "-s", "t-alpha", "--skip-ciphers-protocols", "-p", "TLSv1.2", "-c", "HIGH", "-z",
+                   (link / "a.pem").string()}),
+              "");
+    EXPECT_THAT(alpha.certificatePath, MatchesRegex(path("a.pem") + "\\.[A-Za-z0-9]{6}"));
+    EXPECT_THAT(journal, Contains("t-alpha certificate " + readFile(dir / "a.pem")));
+    fs::remove(link);
+}
+
+/// Names in /tmp that start with `prefix`.
+std::set<std::string> inTmp(const std::string& prefix) {
+    std::set<std::string> names;
+    for (const std::string& name : listing("/tmp"))
+        if (name.rfind(prefix, 0) == 0) names.insert(name);
+    return names;
+}
+
+/// Others could swap the entries of a directory that is not root's alone, so
+/// the combined file goes to /tmp instead, and is removed from there too.
+TEST_F(CertificateTest, ACertificateInADirectoryOthersControlIsCombinedInTmp) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a directory away needs root";
+    const struct {
+        const char* name;
+        fs::perms mode;
+        uid_t owner;
+    } cases[] = {{"writable by others", static_cast<fs::perms>(0777), 0},
+                 {"writable by the group", static_cast<fs::perms>(0775), 0},
+                 {"owned by another user", static_cast<fs::perms>(0755), 1234}};
+    // The cert's name is unique to this run, so its leftovers in /tmp would show.
+    const std::string name = dir.filename().string() + ".pem";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path open = dir / "open";
+        fs::create_directory(open);
+        fs::copy_file(dir / "a.pem", open / name);
+        fs::permissions(open, c.mode);
+        ASSERT_EQ(::chown(open.c_str(), c.owner, 0), 0);
+        journal.clear();
+        EXPECT_EQ(run({"-t", "-s", "t-alpha", "--skip-ciphers-protocols", "-p", "TLSv1.2", "-c", "HIGH", "-z",
+                       (open / name).string()}),
+                  "");
+        EXPECT_THAT(journal, ElementsAreArray(Strings{"t-alpha certificate " + readFile(dir / "a.pem"),
+                                                      "t-alpha commit"}));
+        EXPECT_THAT(alpha.certificatePath, MatchesRegex("/tmp/" + name + "\\.[A-Za-z0-9]{6}"));
+        EXPECT_EQ(alpha.certificateMode, 0600u);
+        EXPECT_EQ(listing(open), std::set<std::string>{name});
+        EXPECT_THAT(inTmp(name), ::testing::IsEmpty());
+        fs::remove_all(open);
+    }
+}
+
 struct Refusal {
     const char* name;
     Strings args;
@@ -315,6 +371,25 @@ TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
     EXPECT_EQ(listing("/root/certs"), "both.pem\nchain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
 }
 
+TEST_F(MailServer, ACertificateInADirectoryOthersMayWriteStillReachesEveryModule) {
+    // The name is unique to this box, so a leftover in the shared /tmp would show.
+    box.setup("mkdir -m 0777 /root/open\n"
+              "cp /root/certs/site.crt \"/root/open/$(basename \"$SANDBOX_DIR\").crt\"\n");
+    list("/root/open");
+    const quelm::test::SandboxRun r =
+        run("n=$(basename \"$SANDBOX_DIR\")\n"
+            "gavrel -t -z \"/root/open/$n.crt\" -k /root/certs/site.key" + kServices + "\n"
+            "rc=$?\n"
+            "ls -A /tmp | grep -F \"$n.crt\" > \"$SANDBOX_DIR/left\"\n"
+            "(exit $rc)");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string combined = content("/root/certs/site.crt") + content("/root/certs/site.key");
+    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
+    EXPECT_EQ(listing("/root/open"), box.dir().filename().string() + ".crt\n");
+    EXPECT_EQ(box.read("left"), "");
+}
+
 TEST_F(MailServer, WithoutACertificateEveryServiceGoesBackToItsDefault) {
     const quelm::test::SandboxRun r = tool("-t -k /root/certs/other.key -r /root/certs/chain.pem" + kServices);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -329,7 +404,7 @@ TEST_F(MailServer, WithoutACertificateEveryServiceGoesBackToItsDefault) {
 
 TEST_F(MailServer, AFullDiskLeavesNoPartOfTheCombinedFile) {
     // Room for the certificate and key beside which the combined file goes, not for the chain.
-    box.setup("mkdir /root/small && mount -t tmpfs -o size=12k small /root/small\n"
+    box.setup("mkdir /root/small && mount -t tmpfs -o size=12k,mode=0755 small /root/small\n"
               "cp /root/certs/site.crt /root/certs/site.key /root/small/\n"
               "head -c 65536 /dev/zero | tr '\\0' x > /root/certs/big.pem");
     list("/root/small");

@@ -40,13 +40,15 @@ const char* const kWrite = "Can not write the file '%1%': %2%.";
     fail(format, path, std::generic_category().message(error));
 }
 
-/// Permission bits of a newly created file: 0666 less the umask. The umask is
-/// read once, and reading it means setting it, so it is put back at once.
+/// Permission bits of a newly created file: 0666 less the umask, and never
+/// writable by group or others, since even under umask 0 a root run must not
+/// leave server settings that any local user could edit. The umask is read
+/// once, and reading it means setting it, so it is put back at once.
 mode_t newFileMode() {
     static const mode_t mode = [] {
         const mode_t mask = ::umask(0666);
         ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
+        return static_cast<mode_t>(0666 & ~(mask | 022));
     }();
     return mode;
 }
@@ -137,7 +139,9 @@ bool editText(const std::string& in, const ConfigFile& file, std::vector<Directi
 /// Writes `text` into a temporary file beside `target` and renames it over
 /// `target`, so the target is either the old file or the complete new one.
 /// The new file takes the old one's owner, group and mode, or new-file bits.
-void replaceFile(const std::string& path, const std::string& target, const std::string& text,
+/// Returns false, with no temporary file left, when an existing target is a
+/// mount point (a file bind-mounted into place), which no rename can replace.
+bool replaceFile(const std::string& path, const std::string& target, const std::string& text,
                  const struct stat* old) {
     TempFilePtr temp = makeTempFile(target);
     if (!temp) fail(kCreateTemp, path);
@@ -151,11 +155,19 @@ void replaceFile(const std::string& path, const std::string& target, const std::
                                : ::fchmod(fd.get(), newFileMode()) == 0;
     if (!permitted) fail(kPermissions, *temp);
     if (!fd.close()) fail(kWriteTemp, path, errno);
-    fs::rename(*temp, target);
+    boost::system::error_code ec;
+    fs::rename(*temp, target, ec);
+    if (ec) {
+        if (old && (ec == boost::system::errc::device_or_resource_busy ||
+                    ec == boost::system::errc::cross_device_link))
+            return false;
+        throw fs::filesystem_error("boost::filesystem::rename", *temp, target, ec);
+    }
     temp->clear();  // moved into place: nothing is left to remove
+    return true;
 }
 
-/// Rewrites a file with several hard links in place, which keeps the links.
+/// Rewrites a file in place, which keeps its hard links and a bind mount over it.
 /// The room is reserved first, so that a full disk fails before the file is
 /// touched; a later failure puts the old content back as far as it can.
 void rewriteInPlace(const std::string& path, const std::string& target, const Target& old,
@@ -190,10 +202,8 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
     } else {
         // Write where a symbolic link points, so the link stays a link.
         const std::string resolved = fs::canonical(file.path).string();
-        if (target.status.st_nlink > 1)
+        if (target.status.st_nlink > 1 || !replaceFile(file.path, resolved, text, &target.status))
             rewriteInPlace(file.path, resolved, target, text);
-        else
-            replaceFile(file.path, resolved, text, &target.status);
     }
     return true;
 }

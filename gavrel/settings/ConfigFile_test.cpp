@@ -123,6 +123,25 @@ TEST_F(ConfigFileTest, CreatesAMissingFileWithTheFrameAndLeavesItAloneWhenItRead
     EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
 }
 
+/// The umask is read once per process, so each one gets a process of its own.
+TEST_F(ConfigFileTest, NewFileIsNeverWritableByGroupOrOthers) {
+    const struct {
+        const char* umask;
+        fs::perms mode;
+    } cases[] = {{"0", static_cast<fs::perms>(0644)},
+                 {"077", static_cast<fs::perms>(0600)},
+                 {"027", static_cast<fs::perms>(0640)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("umask ") + c.umask);
+        const std::string command = std::string("umask ") + c.umask + " && '" + CONFIG_PROBE + "' '" + path() +
+                                    "' 'a ' x >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(readFile(path()), "a x\n");
+        EXPECT_EQ(fs::status(path()).permissions(), c.mode);
+        fs::remove(path());
+    }
+}
+
 TEST_F(ConfigFileTest, AppendsAFramedBlockOnEveryRunThatAppends) {
     const ConfigFile file{path(), {"<Global>", "<IfModule mod_tls.c>"}, {"</IfModule>", "</Global>"}};
     writeFile(path(), "<Global>\n<IfModule mod_tls.c>\nTLSProtocol TLSv1\n</IfModule>\n</Global>\n");
@@ -269,6 +288,31 @@ TEST(ConfigFileSandbox, FullDiskLeavesTheTargetWhole) {
         EXPECT_EQ(box.read("listing"),
                   hardLinked ? "filler\nlinked.conf\nssl.conf\n" : "filler\nssl.conf\n");
     }
+}
+
+/// A file bind-mounted into place cannot be renamed over: it is rewritten
+/// where it stands, the mount and its source keep one inode, nothing is left.
+TEST(ConfigFileSandbox, BindMountedTargetIsRewrittenInPlace) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("d=/etc/nginx/conf.d\n"
+              "mkdir -p $d\n"
+              "printf 'ssl_protocols TLSv1;\\n' > /root/ssl.conf\n"
+              "touch $d/ssl.conf\n"
+              "mount --bind /root/ssl.conf $d/ssl.conf\n");
+    const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n"
+                                                          "stat -c %i $d/ssl.conf > \"$SANDBOX_DIR/before\"\n'") +
+                                              CONFIG_PROBE +
+                                              "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n"
+                                              "stat -c %i $d/ssl.conf /root/ssl.conf > \"$SANDBOX_DIR/after\"\n"
+                                              "cat /root/ssl.conf > \"$SANDBOX_DIR/source\"\n"
+                                              "ls -A $d > \"$SANDBOX_DIR/listing\"\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "changed\n");
+    EXPECT_EQ(box.read("source"), "ssl_protocols TLSv1.2;\n");
+    const std::string inode = box.read("before");
+    EXPECT_EQ(box.read("after"), inode + inode);
+    EXPECT_EQ(box.read("listing"), "ssl.conf\n");
 }
 
 } // namespace
