@@ -216,7 +216,7 @@ TEST_F(CertificateTest, ACertificateReachedThroughALinkIsCombinedInItsRealDirect
 /// Names in /tmp that start with `prefix`.
 std::set<std::string> inTmp(const std::string& prefix) {
     std::set<std::string> names;
-    for (const std::string& name : listing("/tmp"))
+    for (const std::string& name : namesIn("/tmp"))
         if (name.rfind(prefix, 0) == 0) names.insert(name);
     return names;
 }
@@ -249,7 +249,7 @@ TEST_F(CertificateTest, ACertificateInADirectoryOthersControlIsCombinedInTmp) {
                                                       "t-alpha commit"}));
         EXPECT_THAT(alpha.certificatePath, MatchesRegex("/tmp/" + name + "\\.[A-Za-z0-9]{6}"));
         EXPECT_EQ(alpha.certificateMode, 0600u);
-        EXPECT_EQ(listing(open), std::set<std::string>{name});
+        EXPECT_EQ(namesIn(open), Strings{name});
         EXPECT_THAT(inTmp(name), ::testing::IsEmpty());
         fs::remove_all(open);
     }
