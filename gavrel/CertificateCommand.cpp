@@ -1,19 +1,23 @@
 #include "gavrel/CertificateCommand.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ext/stdio_filebuf.h>
-#include <future>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
-#include <boost/process/pipe.hpp>
 #include <boost/program_options/errors.hpp>
 
+#include "app/Application.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 #include "gavrel/settings/TempFile.hpp"
 #include "log/Logger.hpp"
@@ -53,51 +57,94 @@ bool validateIsFile(const quelm::option::NontypedOption& option, const std::stri
     return true;
 }
 
-std::string getModulusDigest(const std::string& type, const std::string& file) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        quelm::process::detail::throwLaunchError("openssl", std::error_code(errno, std::system_category()));
-    bp::pipe modulus(ends[0], ends[1]);
-
-    // The launch takes the pipe's writing end and closes it here once the
-    // printer runs, so the digest program sees the end of its input.
-    std::string name = "???";
-    const quelm::process::detail::ChildGuard printer(
-        quelm::process::detail::launch(name, {"openssl", type, "-noout", "-modulus", "-in", file},
-                                       bp::std_out > modulus, quelm::process::detail::ThrowCmdLine()));
-    std::future<std::string> digest;
-    try {
-        quelm::process::runAndCapture("openssl", {"md5"}, bp::std_in < modulus, bp::std_out > digest,
-                                      quelm::process::detail::ThrowCmdLine());
-    } catch (const quelm::process::ExitCodeError& e) {
-        // Only what was printed counts; a run that never started has nothing.
-        if (e.exitCode() < 0) throw;
-    }
-    // The printer is not waited for: the guard kills it if it still runs.
-    return digest.get();
-}
-
 namespace {
 
-/// A stream over a descriptor that it owns.
-class DescriptorStream : public std::ostream {
-public:
-    explicit DescriptorStream(int fd) : std::ostream(nullptr), buf_(fd, std::ios::out | std::ios::binary) {
-        rdbuf(&buf_);
-    }
+void logError(const std::string& message) { BOOST_LOG_SEV(logger(), quelm::log::ERROR) << message; }
 
-    /// Flushes and closes; false when a write or the close failed.
-    bool close() {
-        flush();
-        const bool written = good();
-        return buf_.close() != nullptr && written;
+/// Closes a descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
     }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    /// Closes now; false when the close reports an error (such as a write
+    /// that could not reach the disk).
+    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
 private:
-    __gnu_cxx::stdio_filebuf<char> buf_;
+    int fd_;
 };
 
-void logError(const std::string& message) { BOOST_LOG_SEV(logger(), quelm::log::ERROR) << message; }
+/// Logs why the certificate was refused and fails the run, but lets the
+/// pass go on: true for the executor.
+bool refuse(const std::string& reason) {
+    logError(reason);
+    quelm::Application::instance().setExitCode(1, reason);
+    return true;
+}
+
+[[noreturn]] void throwSystemError(const char* what) {
+    throw std::system_error(errno, std::system_category(), what);
+}
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+/// An unnamed file in memory holding `bytes`, to be read from its start: no
+/// other process can reach or change it, and nothing is left behind.
+File memoryFile(const std::string& bytes) {
+    const int fd = ::memfd_create("gavrel", MFD_CLOEXEC);
+    if (fd < 0) throwSystemError("memfd_create");
+    File file(::fdopen(fd, "w+"), std::fclose);
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        throwSystemError("fdopen");
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0 ||
+        std::fseek(file.get(), 0, SEEK_SET) != 0)
+        throwSystemError("memfd write");
+    return file;
+}
+
+/// All that `file` holds, from its start.
+std::string contentOf(FILE* file) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) throwSystemError("memfd seek");
+    std::string content;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
+    if (std::ferror(file)) throwSystemError("memfd read");
+    return content;
+}
+
+/// What `openssl` with `arguments` prints when it reads `bytes` on its
+/// standard input; empty when it fails. Both ends are files in memory, so
+/// neither side can block the other. Its own messages are dropped: the
+/// caller says in one line which file was refused and why.
+std::string printPublicKey(std::vector<std::string> arguments, const std::string& bytes) {
+    const File input = memoryFile(bytes);
+    const File output = memoryFile("");
+    arguments.insert(arguments.begin(), "openssl");
+    try {
+        quelm::process::runAndWait(arguments, bp::std_in < input.get(), bp::std_out > output.get(),
+                                   bp::std_err > bp::null, quelm::process::detail::ThrowCmdLine());
+    } catch (const quelm::process::ExitCodeError&) {
+        return {};
+    }
+    return contentOf(output.get());
+}
+
+/// True when `bytes` hold a PEM private key under a pass phrase.
+bool holdsEncryptedKey(const std::string& bytes) {
+    return bytes.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string::npos ||
+           bytes.find("Proc-Type: 4,ENCRYPTED") != std::string::npos;
+}
 
 /// Opens the new temporary file for writing, emptied. It must still be the
 /// private file made for us, so it is checked before anything in it is cut.
@@ -143,72 +190,128 @@ std::string combinedFileBase(const std::string& cert) {
     return "/tmp/" + path.filename().string();
 }
 
-/// The certificate, key and chain in one private file; an empty holder (the
-/// reason logged) when it cannot be made.
-TempFilePtr makeCombinedFile(const std::string& cert, const std::string& key, const std::string& chain) {
+/// `content` in one private file named after the certificate; throws
+/// CertificateError, with the file removed, when it cannot be made.
+TempFilePtr makeCombinedFile(const std::string& cert, const std::string& content) {
     TempFilePtr combined = makeTempFile(combinedFileBase(cert));
-    if (!combined) {
-        logError("Can not create an unique name for the certificate.");
-        return combined;
+    if (!combined) throw CertificateError("Can not create an unique name for the certificate.");
+    Descriptor fd(openPrivateFile(*combined));
+    if (fd.get() < 0) throw CertificateError("Can not open a temporary file for the certificate.");
+    bool written = true;
+    for (std::size_t done = 0; written && done < content.size();) {
+        const ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
+        if (n > 0) done += static_cast<std::size_t>(n);
+        written = n > 0 || (n < 0 && errno == EINTR);
     }
-    const int fd = openPrivateFile(*combined);
-    if (fd < 0) {
-        logError("Can not open a temporary file for the certificate.");
-        return emptyFileHandle();
-    }
-    DescriptorStream out(fd);
-    for (const std::string* part : {&cert, &key, &chain}) {
-        if (!copyFileToStream(out, *part)) return emptyFileHandle();
-    }
-    if (!out.close()) {
-        logError("Can not write the temporary file to the disk.");
-        return emptyFileHandle();
-    }
+    if (!fd.close() || !written) throw CertificateError("Can not write the temporary file to the disk.");
     return combined;
+}
+
+/// The combined certificate for the options of `command`, checked.
+TempFilePtr makeCheckedCertificate(const Command_certificate& command) {
+    const std::string& cert = command.cert.value();
+    const std::string& key = command.private_key.value();
+    const std::string& chain = command.ca_chain.value();
+    std::string content = readInputFile(cert);
+    const std::string keyBytes = key.empty() ? std::string() : readInputFile(key);
+    const std::string chainBytes = chain.empty() ? std::string() : readInputFile(chain);
+    if (!chain.empty()) checkChain(chain, chainBytes);
+    // Without a key file the key is read from the certificate file.
+    checkPair(cert, content, key.empty() ? cert : key, key.empty() ? content : keyBytes);
+    appendPart(content, keyBytes);
+    appendPart(content, chainBytes);
+    return makeCombinedFile(cert, content);
 }
 
 } // namespace
 
-bool copyFileToStream(std::ostream& out, const std::string& path) {
-    if (path.empty()) return true;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    bool read = fd >= 0;
-    char buffer[8192];
-    while (read) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+std::string readInputFile(const std::string& path) {
+    // Non-blocking, so that a FIFO swapped in after the validator cannot hang
+    // the run; it is refused below like any other file that is not regular.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const std::string cannotRead = "Can not read the file '" + path + "'.";
+    if (fd.get() < 0) throw CertificateError(cannotRead);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw CertificateError(cannotRead);
+    if (!S_ISREG(st.st_mode)) throw CertificateError("The file '" + path + "' isn't a regular file.");
+    const std::string tooLarge = "The file '" + path + "' is larger than 16 MiB.";
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxInputFileSize) throw CertificateError(tooLarge);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             // A file cut short by a read error must not pass as whole.
-            read = errno == EINTR;
-            continue;
+            if (errno == EINTR) continue;
+            throw CertificateError(cannotRead);
         }
-        out.write(buffer, n);
+        // The size may have grown since fstat, or never have been known.
+        if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputFileSize) throw CertificateError(tooLarge);
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    if (fd >= 0) ::close(fd);
-    if (!read) logError("Can not read the file '" + path + "'.");
-    return read;
+    return bytes;
+}
+
+void checkChain(const std::string& path, const std::string& bytes) {
+    static const std::string begin = "-----BEGIN ";
+    static const std::string label = "CERTIFICATE-----";
+    static const std::string end = "-----END CERTIFICATE-----";
+    bool found = false;
+    for (std::size_t at = bytes.find(begin); at != std::string::npos; at = bytes.find(begin, at)) {
+        at += begin.size();
+        if (bytes.compare(at, label.size(), label) != 0)
+            throw CertificateError("The file '" + path + "' holds a PEM block other than a certificate.");
+        const std::size_t close = bytes.find(end, at);
+        if (close == std::string::npos || bytes.find(begin, at) < close)
+            throw CertificateError("The file '" + path + "' holds an unfinished PEM certificate.");
+        at = close + end.size();
+        found = true;
+    }
+    if (!found) throw CertificateError("The file '" + path + "' holds no PEM certificate.");
+}
+
+std::string getCertificatePublicKey(const std::string& bytes) {
+    // PEM only: the services read nothing else, and openssl would take DER too.
+    return printPublicKey({"x509", "-inform", "PEM", "-noout", "-pubkey"}, bytes);
+}
+
+std::string getPrivateKeyPublicKey(const std::string& bytes) {
+    // An empty pass phrase is given so that openssl never asks for one on the
+    // terminal: an encrypted key fails to load.
+    return printPublicKey({"pkey", "-inform", "PEM", "-pubout", "-passin", "pass:"}, bytes);
+}
+
+void checkPair(const std::string& certPath, const std::string& certBytes, const std::string& keyPath,
+               const std::string& keyBytes) {
+    const std::string certificate = getCertificatePublicKey(certBytes);
+    if (certificate.empty()) throw CertificateError("The file '" + certPath + "' holds no PEM certificate.");
+    const std::string key = getPrivateKeyPublicKey(keyBytes);
+    if (key.empty())
+        throw CertificateError(holdsEncryptedKey(keyBytes)
+                                   ? "The private key in the file '" + keyPath + "' is encrypted."
+                                   : "The file '" + keyPath + "' holds no PEM private key.");
+    if (certificate != key) throw CertificateError("A pair certificate + private key is not valid.");
+}
+
+void appendPart(std::string& out, const std::string& part) {
+    if (part.empty()) return;
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out += part;
 }
 
 bool installCertificate(const Command_certificate& command) {
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Install SSL certificate.";
-    const std::string& cert = command.cert.value();
     TempFilePtr combined = emptyFileHandle();
-    if (!cert.empty()) {
-        const std::string& key = command.private_key.value();
+    if (!command.cert.value().empty()) {
         try {
-            const std::string certificateDigest = getModulusDigest("x509", cert);
-            // Without a key file the key is read from the certificate file.
-            const std::string keyDigest = getModulusDigest("rsa", key.empty() ? cert : key);
-            if (certificateDigest != keyDigest) {
-                logError("A pair certificate + private key is not valid.");
-                return true;
-            }
-        } catch (const bp::process_error& e) {
-            logError(e.what());
-            return true;
+            combined = makeCheckedCertificate(command);
+        } catch (const CertificateError& e) {
+            return refuse(e.what());
+        } catch (const std::system_error& e) {
+            // openssl could not be run, or the system failed the check.
+            return refuse(e.what());
         }
-        combined = makeCombinedFile(cert, key, command.ca_chain.value());
-        if (!combined) return true;
     }
     for (const std::string& name : command.services.value()) {
         BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << ".";

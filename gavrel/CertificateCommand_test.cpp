@@ -1,12 +1,12 @@
 #include "gavrel/CertificateCommand.hpp"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include <boost/algorithm/string/replace.hpp>
 #include <boost/process/exception.hpp>
 #include <boost/program_options/errors.hpp>
 #include <gmock/gmock.h>
@@ -23,34 +23,48 @@ using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::UnorderedElementsAreArray;
 using ::testing::IsSupersetOf;
 using ::testing::MatchesRegex;
+using ::testing::StartsWith;
 using Strings = std::vector<std::string>;
 
 namespace {
 
-/// Two unrelated certificate and key pairs made once with the real openssl,
-/// a file holding the first certificate with its key, and a CA chain.
+/// Pairs made once with the real openssl (RSA "a" and "b", EC "e"), the
+/// first pair in the forms no service reads (DER, a request, an encrypted
+/// key), a file holding the first certificate with its key, a CA chain and
+/// files that are no certificate at all.
 class CertificateTest : public quelm::test::CommandTableTest {
 protected:
     static void SetUpTestSuite() {
         std::string templ = (fs::temp_directory_path() / "gavrel-cert.XXXXXX").string();
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         dir = templ;
-        for (const char* name : {"a", "b"}) {
-            const std::string base = (dir / name).string();
-            const std::string make = "openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=" + std::string(name) +
-                                     " -days 2 -keyout '" + base + ".key' -out '" + base + ".crt' 2>/dev/null";
-            ASSERT_EQ(std::system(make.c_str()), 0);
-        }
+        const std::string make =
+            "cd '" + dir.string() + "' && ( set -e\n"
+            "for n in a b; do openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=$n -days 2 "
+            "-keyout $n.key -out $n.crt; done\n"
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=e -days 2 "
+            "-keyout e.key -out e.crt\n"
+            "openssl x509 -in a.crt -outform DER -out a.crt.der\n"
+            "openssl pkey -in a.key -outform DER -out a.key.der\n"
+            "openssl req -new -key a.key -subj /CN=a -out a.csr\n"
+            "openssl pkey -in a.key -aes128 -passout pass:secret -out a.key.enc\n"
+            "openssl rsa -in a.key -aes128 -passout pass:secret -traditional -out a.key.enc-rsa\n"
+            ") 2>/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
         writeFile(dir / "a.pem", readFile(dir / "a.crt") + readFile(dir / "a.key"));
-        writeFile(dir / "chain.pem", "-----BEGIN CERTIFICATE-----\nCHAIN\n-----END CERTIFICATE-----\n");
+        const std::string a = readFile(dir / "a.crt");
+        writeFile(dir / "a-no-line-feed.crt", a.substr(0, a.size() - 1));
+        writeFile(dir / "chain.pem", "Intermediate CA\n" + readFile(dir / "b.crt"));
+        writeFile(dir / "text", "not a certificate\n");
         writeFile(dir / "empty", "");
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
     static std::string path(const char* name) { return (dir / name).string(); }
+    /// The bytes of a file of the suite.
+    static std::string bytes(const char* name) { return readFile(dir / name); }
 
     static fs::path dir;
     quelm::test::SavedPath savedPath;
@@ -58,27 +72,97 @@ protected:
 
 fs::path CertificateTest::dir;
 
-TEST_F(CertificateTest, DigestsOfAPairMatchAndOthersDiffer) {
-    const std::string certificate = getModulusDigest("x509", path("a.crt"));
-    EXPECT_THAT(certificate, MatchesRegex("MD5\\(stdin\\)= [0-9a-f]{32}\n"));
-    EXPECT_EQ(getModulusDigest("rsa", path("a.key")), certificate);
-    EXPECT_EQ(getModulusDigest("rsa", path("a.pem")), certificate);
-    EXPECT_NE(getModulusDigest("rsa", path("b.key")), certificate);
+TEST_F(CertificateTest, APairYieldsOnePublicKeyWhateverItsType) {
+    for (const auto& [cert, key] : {std::pair{"a.crt", "a.key"}, {"e.crt", "e.key"}, {"a.pem", "a.pem"}}) {
+        SCOPED_TRACE(cert);
+        const std::string certificate = getCertificatePublicKey(bytes(cert));
+        EXPECT_THAT(certificate, StartsWith("-----BEGIN PUBLIC KEY-----\n"));
+        EXPECT_EQ(getPrivateKeyPublicKey(bytes(key)), certificate);
+    }
+    EXPECT_NE(getPrivateKeyPublicKey(bytes("b.key")), getCertificatePublicKey(bytes("a.crt")));
 }
 
-TEST_F(CertificateTest, WithoutAModulusBothDigestsAreOfEmptyInput) {
-    const std::string empty = getModulusDigest("x509", path("empty"));
-    EXPECT_EQ(empty, "MD5(stdin)= d41d8cd98f00b204e9800998ecf8427e\n");
-    EXPECT_EQ(getModulusDigest("rsa", path("chain.pem")), empty);
+TEST_F(CertificateTest, OnlyPemCertificatesAndPlainPemKeysYieldAPublicKey) {
+    for (const char* file : {"a.crt.der", "a.csr", "a.key", "text", "empty"})
+        EXPECT_EQ(getCertificatePublicKey(bytes(file)), "") << file;
+    for (const char* file : {"a.key.der", "a.key.enc", "a.key.enc-rsa", "a.crt", "text", "empty"})
+        EXPECT_EQ(getPrivateKeyPublicKey(bytes(file)), "") << file;
 }
 
 TEST_F(CertificateTest, MissingOpensslIsALaunchError) {
     ::setenv("PATH", path("nowhere").c_str(), 1);
     try {
-        getModulusDigest("x509", path("a.crt"));
+        getCertificatePublicKey(bytes("a.crt"));
         FAIL() << "no error";
     } catch (const boost::process::process_error& e) {
         EXPECT_STREQ(e.what(), "failed on execve('openssl', ...): No such file or directory");
+    }
+}
+
+TEST_F(CertificateTest, InputFilesAreReadWholeUpToTheBound) {
+    const std::string binary("line\r\n\0\xff no line feed at the end", 33);
+    for (const std::string& content : {std::string(), binary, std::string(kMaxInputFileSize, 'x')}) {
+        writeFile(dir / "in", content);
+        EXPECT_EQ(readInputFile(path("in")), content);
+    }
+    fs::remove(dir / "in");
+}
+
+TEST_F(CertificateTest, InputsOtherThanRegularFilesWithinTheBoundAreRefused) {
+    writeFile(dir / "large", std::string(kMaxInputFileSize + 1, 'x'));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {path("gone"), "Can not read the file '" + path("gone") + "'."},
+        {dir.string(), "The file '" + dir.string() + "' isn't a regular file."},
+        // No writer ever comes: the open must not wait for one.
+        {path("fifo"), "The file '" + path("fifo") + "' isn't a regular file."},
+        {"/dev/null", "The file '/dev/null' isn't a regular file."},
+        {path("large"), "The file '" + path("large") + "' is larger than 16 MiB."}};
+    for (const auto& [file, error] : cases) {
+        try {
+            readInputFile(file);
+            ADD_FAILURE() << file << " read";
+        } catch (const CertificateError& e) {
+            EXPECT_EQ(e.what(), error);
+        }
+    }
+    fs::remove(dir / "large");
+    fs::remove(dir / "fifo");
+}
+
+TEST_F(CertificateTest, AChainHoldsCertificatesAndNoOtherPemBlock) {
+    const std::string b = bytes("b.crt");
+    const std::string other = "' holds a PEM block other than a certificate.";
+    const std::string unfinished = "' holds an unfinished PEM certificate.";
+    const std::string none = "' holds no PEM certificate.";
+    const std::pair<std::string, std::string> cases[] = {
+        {"subject=CN = b\n" + b + "issuer=CN = a\n" + bytes("a.crt") + "end", ""},
+        {b.substr(0, b.size() - 1), ""},
+        {"", none},
+        {"-----END CERTIFICATE-----\nnot a certificate\n", none},
+        {b + bytes("a.key"), other},
+        {bytes("a.csr"), other},
+        {"-----BEGIN CERTIFICATE-----\nMIIB\n", unfinished},
+        {"-----BEGIN CERTIFICATE-----\n" + bytes("a.key") + "-----END CERTIFICATE-----\n", unfinished}};
+    for (const auto& [content, error] : cases) {
+        SCOPED_TRACE(content);
+        try {
+            checkChain("chain", content);
+            EXPECT_EQ(error, "");
+        } catch (const CertificateError& e) {
+            EXPECT_EQ(e.what(), "The file 'chain" + error);
+        }
+    }
+}
+
+TEST_F(CertificateTest, PartsAreJoinedOnANewLine) {
+    const struct {
+        std::string out, part, joined;
+    } cases[] = {{"A\n", "B", "A\nB"},     {"A", "B\n", "A\nB\n"}, {"A\r\n", "B", "A\r\nB"},
+                 {"", "B", "B"},           {"A", "", "A"},         {"", "", ""}};
+    for (auto c : cases) {
+        appendPart(c.out, c.part);
+        EXPECT_EQ(c.out, c.joined);
     }
 }
 
@@ -125,29 +209,6 @@ TEST_F(CertificateTest, ADirectoryAsCertificateEndsThePassBeforeAnyCommand) {
     EXPECT_EQ(run({"-t", "-z", dir.string(), "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"}),
               "Bad value for the option '--cert': '" + dir.string() + "' isn't a file.");
     EXPECT_TRUE(journal.empty());
-}
-
-TEST_F(CertificateTest, FilesAreCopiedByteForByte) {
-    const std::string binary("line\r\n\0\xff no line feed at the end", 33);
-    for (const std::string& content : {std::string(), binary, std::string(20000, 'x') + "end"}) {
-        writeFile(dir / "in", content);
-        std::ostringstream out;
-        out << "before|";
-        EXPECT_TRUE(copyFileToStream(out, path("in")));
-        EXPECT_EQ(out.str(), "before|" + content);
-    }
-    fs::remove(dir / "in");
-}
-
-TEST_F(CertificateTest, AnEmptyPathCopiesNothingAndAnUnreadableFileFails) {
-    std::ostringstream out;
-    EXPECT_TRUE(copyFileToStream(out, ""));
-    EXPECT_FALSE(copyFileToStream(out, path("gone")));
-    // Opens, but fails on the first read.
-    EXPECT_FALSE(copyFileToStream(out, dir.string()));
-    EXPECT_EQ(out.str(), "");
-    EXPECT_THAT(log.lines(), ElementsAreArray(Strings{"ERROR: Can not read the file '" + path("gone") + "'.",
-                                                      "ERROR: Can not read the file '" + dir.string() + "'."}));
 }
 
 TEST_F(CertificateTest, WithoutACertificateTheServicesGetTheirDefaultAndNoProgramRuns) {
@@ -197,7 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, MatchingPairs,
     ::testing::Values(Pair{"CertificateKeyAndChain", {"a.crt", "a.key", "chain.pem"}, {"a.crt", "a.key", "chain.pem"}},
                       Pair{"KeyInsideTheCertificateFile", {"a.pem"}, {"a.pem"}},
-                      Pair{"EmptyChainAddsNothing", {"a.pem", "", "empty"}, {"a.pem"}}),
+                      Pair{"EllipticCurveKey", {"e.crt", "e.key"}, {"e.crt", "e.key"}},
+                      // The line feed that the certificate file lacks is put back.
+                      Pair{"CertificateWithoutItsFinalLineFeed", {"a-no-line-feed.crt", "a.key"}, {"a.crt", "a.key"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// A link on the way could be turned to another directory before the modules
@@ -258,7 +321,7 @@ TEST_F(CertificateTest, ACertificateInADirectoryOthersControlIsCombinedInTmp) {
 struct Refusal {
     const char* name;
     Strings args;
-    std::string error;   ///< the one ERROR record
+    std::string error;  ///< the one ERROR record; DIR stands for the suite's directory
     bool noOpenssl = false;
 };
 
@@ -266,20 +329,20 @@ void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
 
 class Refusals : public CertificateTest, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(Refusals, AreLoggedAndTouchNoServiceButTheRunGoesOn) {
+TEST_P(Refusals, AreLoggedAndFailTheRunButTouchNoServiceAndThePassGoesOn) {
     const Refusal& r = GetParam();
     if (r.noOpenssl) ::setenv("PATH", path("nowhere").c_str(), 1);
     const Strings before = namesIn(dir);
     Strings args{"-t", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"};
     for (const std::string& arg : r.args) args.push_back(arg[0] == '-' || arg[0] == '/' ? arg : path(arg.c_str()));
     EXPECT_EQ(run(args), "");
-    // Only the set command that follows reaches the service.
-    EXPECT_THAT(journal, ElementsAreArray({"t-alpha set TLSv1.2 / HIGH", "t-alpha commit"}));
+    // The set command that follows still runs; the failed run commits nothing.
+    EXPECT_THAT(journal, ElementsAreArray({"t-alpha set TLSv1.2 / HIGH"}));
     Strings errors;
     for (const std::string& line : log.lines())
         if (line.rfind("ERROR: ", 0) == 0) errors.push_back(line);
-    EXPECT_THAT(errors, ElementsAreArray(Strings{"ERROR: " + r.error}));
-    EXPECT_EQ(quelm::testing::exitCode(), 0);
+    EXPECT_THAT(errors, ElementsAreArray(Strings{"ERROR: " + boost::replace_all_copy(r.error, "DIR", dir.string())}));
+    EXPECT_EQ(quelm::testing::exitCode(), 1);
     EXPECT_EQ(namesIn(dir), before);
 }
 
@@ -287,17 +350,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
     ::testing::Values(
         Refusal{"KeyOfAnotherPair", {"-z", "a.crt", "-k", "b.key"}, "A pair certificate + private key is not valid."},
-        Refusal{"CertificateFileWithoutItsKey", {"-z", "a.crt"}, "A pair certificate + private key is not valid."},
+        Refusal{"CertificateOfAnotherPair", {"-z", "e.crt", "-k", "a.key"},
+                "A pair certificate + private key is not valid."},
+        Refusal{"CertificateFileWithoutItsKey", {"-z", "a.crt"}, "The file 'DIR/a.crt' holds no PEM private key."},
+        Refusal{"DerCertificate", {"-z", "a.crt.der", "-k", "a.key"}, "The file 'DIR/a.crt.der' holds no PEM certificate."},
+        Refusal{"EncryptedKey", {"-z", "a.crt", "-k", "a.key.enc-rsa"},
+                "The private key in the file 'DIR/a.key.enc-rsa' is encrypted."},
+        Refusal{"ChainHoldingAKey", {"-z", "a.crt", "-k", "a.key", "-r", "a.pem"},
+                "The file 'DIR/a.pem' holds a PEM block other than a certificate."},
+        Refusal{"EmptyChain", {"-z", "a.pem", "-r", "empty"}, "The file 'DIR/empty' holds no PEM certificate."},
         Refusal{"OpensslMissing", {"-z", "a.pem"}, "failed on execve('openssl', ...): No such file or directory",
-                true},
-        // Neither holds a modulus, so they pass as a pair; nothing can be created there.
-        Refusal{"NoRoomBesideTheCertificate", {"-z", "/proc/version"},
-                "Can not create an unique name for the certificate."}),
+                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// A mail server in the sandbox with every service whose module manages
-/// certificates, the openssl wrapper first in PATH, two unrelated pairs made
-/// by the real openssl in /root/certs, and a CA chain.
+/// certificates, the openssl wrapper first in PATH, RSA pairs "site" and
+/// "other" and the EC pair "ec" made by the real openssl in /root/certs, and a
+/// CA chain of one certificate with a line of text before it.
 class MailServer : public quelm::test::ServerTest {
 protected:
     void SetUp() override {
@@ -313,11 +382,15 @@ protected:
                   "/etc/courier-imap /etc/postfix /root/certs\n"
                   "touch /var/qmail/bin/qmail-start /etc/dovecot/dovecot.conf /etc/courier-imap/imapd\n"
                   "install_fake postconf /usr/sbin/postconf\n"
-                  "for n in site other; do /usr/bin/openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=$n "
-                  "-days 2 -keyout /root/certs/$n.key -out /root/certs/$n.crt 2>/dev/null; done\n"
-                  "printf 'CHAIN\\n' > /root/certs/chain.pem\n");
+                  "cd /root/certs\n"
+                  "for n in site other ca; do /usr/bin/openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=$n "
+                  "-days 2 -keyout $n.key -out $n.crt 2>/dev/null; done\n"
+                  "/usr/bin/openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=ec "
+                  "-days 2 -keyout ec.key -out ec.crt 2>/dev/null\n"
+                  "{ echo 'Intermediate CA'; cat ca.crt; } > chain.pem && rm ca.crt ca.key\n");
         for (const char* path : {kDovecot, kPostfix, kCourier, kQmail, kDovecotConfig, kCourierConfig,
-                                 "/root/certs/site.crt", "/root/certs/site.key", "/root/certs/chain.pem"})
+                                 "/root/certs/site.crt", "/root/certs/site.key", "/root/certs/chain.pem",
+                                 "/root/certs/ec.crt", "/root/certs/ec.key"})
             keep(path);
         openssl().list("/root/certs");
     }
@@ -327,12 +400,18 @@ protected:
         return run("cd " + dir + "\ngavrel " + args);
     }
 
+    /// The openssl calls of one pair check, certificate and key given.
+    static Strings pairCheck() {
+        return {"openssl x509 -inform PEM -noout -pubkey", "openssl pkey -inform PEM -pubout -passin pass:"};
+    }
+
     static constexpr const char* kDovecot = "/etc/dovecot/private/dovecot.pem";
     static constexpr const char* kPostfix = "/etc/postfix/postfix.pem";
     static constexpr const char* kCourier = "/etc/courier-imap/courier.pem";
     static constexpr const char* kQmail = "/var/qmail/control/servercert.pem";
     static constexpr const char* kDovecotConfig = "/etc/dovecot/conf.d/11-quelm-security-ssl.conf";
     static constexpr const char* kCourierConfig = "/etc/courier-imap/imapd-ssl";
+    static constexpr const char* kCerts = "chain.pem\nec.crt\nec.key\nother.crt\nother.key\nsite.crt\nsite.key\n";
     const std::string kServices = " -s dovecot postfix courier qmail korrin --skip-ciphers-protocols";
 };
 
@@ -341,21 +420,62 @@ TEST_F(MailServer, AMatchingPairGoesToEveryModuleThatManagesCertificates) {
         tool("-v -t -z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/chain.pem" + kServices);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, Not(HasSubstr("ERROR")));
-    const std::string combined = content("/root/certs/site.crt") + content("/root/certs/site.key") + "CHAIN\n";
+    const std::string combined =
+        content("/root/certs/site.crt") + content("/root/certs/site.key") + content("/root/certs/chain.pem");
     for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
     for (const char* path : {kDovecot, kPostfix, kCourier}) EXPECT_EQ(mode(path), "600\n") << path;
     EXPECT_EQ(mode(kQmail), "640\n");
     // The panel's web server does not manage certificates and only says so.
     EXPECT_THAT(r.err, HasSubstr("DEBUG: => korrin.\nDEBUG: ===> at the moment, SSL certificate management is "
                                  "not supported.\n"));
-    // The two programs of each pipeline start together, in either order.
-    EXPECT_THAT(callsOf("openssl"),
-                UnorderedElementsAreArray({"openssl x509 -noout -modulus -in /root/certs/site.crt", "openssl md5",
-                                  "openssl rsa -noout -modulus -in /root/certs/site.key", "openssl md5"}));
+    // openssl reads the bytes on its standard input, never a file by name.
+    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(pairCheck()));
     EXPECT_THAT(callsOf("postconf"), Contains("postconf -e smtpd_tls_cert_file=/etc/postfix/postfix.pem"));
     for (const char* service : {"courier-imapd", "dovecot", "postfix", "qmail"})
         EXPECT_THAT(box.calls(), Contains(std::string("quelmrc ") + service + " reload"));
-    EXPECT_EQ(listing("/root/certs"), "chain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
+    EXPECT_EQ(listing("/root/certs"), kCerts);
+}
+
+TEST_F(MailServer, AnEllipticCurvePairIsInstalledAndTheServicesReloaded) {
+    const quelm::test::SandboxRun r = tool("-t -z /root/certs/ec.crt -k /root/certs/ec.key" + kServices);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string combined = content("/root/certs/ec.crt") + content("/root/certs/ec.key");
+    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
+    for (const char* service : {"courier-imapd", "dovecot", "postfix", "qmail"})
+        EXPECT_THAT(box.calls(), Contains(std::string("quelmrc ") + service + " reload"));
+}
+
+TEST_F(MailServer, ACertificateWithoutItsFinalLineFeedIsInstalledUsable) {
+    box.setup("head -c -1 /root/certs/site.crt > /root/site.crt");
+    const quelm::test::SandboxRun r =
+        run("gavrel -t -z /root/site.crt -k /root/certs/site.key" + kServices + " || exit\n"
+            "for tool in x509 pkey; do\n"
+            "  for f in " + std::string(kDovecot) + " " + kPostfix + " " + kCourier + " " + kQmail + "; do\n"
+            "    /usr/bin/openssl $tool -noout -in $f 2>&1 || echo \"$tool cannot read $f\"\n"
+            "  done\n"
+            "done");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::string combined = content("/root/certs/site.crt") + content("/root/certs/site.key");
+    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
+}
+
+/// The bytes that were checked are the bytes installed, even when the key
+/// file is swapped while the check runs.
+TEST_F(MailServer, AKeySwappedDuringTheCheckIsNotWhatGetsInstalled) {
+    box.setup("cp /root/certs/site.key /root/checked.key\n"
+              "mkdir /root/swap\n"
+              "printf '#!/bin/sh\\ncp /root/certs/other.key /root/certs/site.key\\nexec /usr/local/sbin/openssl \"$@\"\\n'"
+              " > /root/swap/openssl && chmod 755 /root/swap/openssl");
+    keep("/root/checked.key");
+    const quelm::test::SandboxRun r =
+        run("PATH=/root/swap:$PATH gavrel -t -z /root/certs/site.crt -k /root/certs/site.key" + kServices);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_NE(content("/root/certs/site.key"), content("/root/checked.key")) << "the key was not swapped";
+    const std::string combined = content("/root/certs/site.crt") + content("/root/checked.key");
+    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
 }
 
 TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
@@ -365,10 +485,8 @@ TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(content(kDovecot), content("/root/certs/both.pem"));
-    EXPECT_THAT(callsOf("openssl"),
-                UnorderedElementsAreArray({"openssl x509 -noout -modulus -in certs/both.pem", "openssl md5",
-                                           "openssl rsa -noout -modulus -in certs/both.pem", "openssl md5"}));
-    EXPECT_EQ(listing("/root/certs"), "both.pem\nchain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
+    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(pairCheck()));
+    EXPECT_EQ(listing("/root/certs"), "both.pem\n" + std::string(kCerts));
 }
 
 TEST_F(MailServer, ACertificateInADirectoryOthersMayWriteStillReachesEveryModule) {
@@ -406,11 +524,11 @@ TEST_F(MailServer, AFullDiskLeavesNoPartOfTheCombinedFile) {
     // Room for the certificate and key beside which the combined file goes, not for the chain.
     box.setup("mkdir /root/small && mount -t tmpfs -o size=12k,mode=0755 small /root/small\n"
               "cp /root/certs/site.crt /root/certs/site.key /root/small/\n"
-              "head -c 65536 /dev/zero | tr '\\0' x > /root/certs/big.pem");
+              "{ cat /root/certs/chain.pem; head -c 65536 /dev/zero | tr '\\0' x; } > /root/certs/big.pem");
     list("/root/small");
     const quelm::test::SandboxRun r =
         tool("-t -z /root/small/site.crt -k /root/small/site.key -r /root/certs/big.pem" + kServices);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: Can not write the temporary file to the disk.\n");
     EXPECT_EQ(listing("/root/small"), "site.crt\nsite.key\n");
     for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_FALSE(exists(path)) << path;
@@ -419,6 +537,7 @@ TEST_F(MailServer, AFullDiskLeavesNoPartOfTheCombinedFile) {
 
 struct Refused {
     const char* name;
+    std::string setup;  ///< bash run in /root/certs before the tool
     std::string args;
     int status;
     std::string err;
@@ -428,28 +547,62 @@ void PrintTo(const Refused& r, std::ostream* out) { *out << r.name; }
 
 class RefusedCertificates : public MailServer, public ::testing::WithParamInterface<Refused> {};
 
-TEST_P(RefusedCertificates, TouchNoService) {
+TEST_P(RefusedCertificates, FailTheRunAndTouchNoService) {
     const Refused& c = GetParam();
-    const quelm::test::SandboxRun r = tool("-t " + c.args + kServices);
+    box.setup("cd /root/certs\n" + c.setup);
+    const quelm::test::SandboxRun r = run("ls -A /root/certs > \"$SANDBOX_DIR/before\"\ngavrel -t " + c.args + kServices);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     for (const char* path : {kDovecot, kPostfix, kCourier, kQmail, kDovecotConfig, kCourierConfig})
         EXPECT_FALSE(exists(path)) << path;
     EXPECT_THAT(callsOf("postconf"), Not(Contains(HasSubstr("postconf -e"))));
     EXPECT_THAT(box.calls(), Not(Contains(HasSubstr(" reload"))));
-    EXPECT_EQ(listing("/root/certs"), "chain.pem\nother.crt\nother.key\nsite.crt\nsite.key\n");
+    EXPECT_EQ(listing("/root/certs"), box.read("before"));
 }
+
+const char* const kOpenssl = "/usr/bin/openssl ";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedCertificates,
-    ::testing::Values(Refused{"KeyOfAnotherPair", "-z /root/certs/site.crt -k /root/certs/other.key", 0,
-                              "ERROR: A pair certificate + private key is not valid.\n"},
-                      Refused{"DirectoryAsCertificate", "-z /root/certs -k /root/certs/site.key", 2,
-                              "ERROR: Bad value for the option '--cert': '/root/certs' isn't a file.\n"
-                              "Run gavrel --help to view help.\n"},
-                      Refused{"MissingChain", "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/gone.pem", 2,
-                              "ERROR: Bad value for the option '--ca-chain': '/root/certs/gone.pem' isn't a file.\n"
-                              "Run gavrel --help to view help.\n"}),
+    ::testing::Values(
+        Refused{"KeyOfAnotherPair", "", "-z /root/certs/site.crt -k /root/certs/other.key", 1,
+                "ERROR: A pair certificate + private key is not valid.\n"},
+        Refused{"DerPair",
+                std::string(kOpenssl) + "x509 -in site.crt -outform DER -out site.der\n" + kOpenssl +
+                    "pkey -in site.key -outform DER -out site.key.der",
+                "-z /root/certs/site.der -k /root/certs/site.key.der", 1,
+                "ERROR: The file '/root/certs/site.der' holds no PEM certificate.\n"},
+        Refused{"CertificateRequest", std::string(kOpenssl) + "req -new -key site.key -subj /CN=site -out site.csr",
+                "-z /root/certs/site.csr -k /root/certs/site.key", 1,
+                "ERROR: The file '/root/certs/site.csr' holds no PEM certificate.\n"},
+        Refused{"TextFile", "echo 'not a certificate' > text.pem", "-z /root/certs/text.pem", 1,
+                "ERROR: The file '/root/certs/text.pem' holds no PEM certificate.\n"},
+        Refused{"EmptyFile", "touch empty.pem", "-z /root/certs/empty.pem", 1,
+                "ERROR: The file '/root/certs/empty.pem' holds no PEM certificate.\n"},
+        Refused{"EncryptedKey", std::string(kOpenssl) + "pkey -in site.key -aes128 -passout pass:x -out site.key.enc",
+                "-z /root/certs/site.crt -k /root/certs/site.key.enc", 1,
+                "ERROR: The private key in the file '/root/certs/site.key.enc' is encrypted.\n"},
+        Refused{"ChainHoldingAKey", "cat chain.pem site.key > keyed.pem",
+                "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/keyed.pem", 1,
+                "ERROR: The file '/root/certs/keyed.pem' holds a PEM block other than a certificate.\n"},
+        // A user who owns the directory points the chain at a file only root reads.
+        Refused{"RootOnlyFileLinkedAsChainByAUser",
+                "printf 'root:$6$secret:19000:0:99999:7:::\\n' > /etc/gavrel-secret && chmod 600 /etc/gavrel-secret\n"
+                "mkdir -p /var/www/user && ln -s /etc/gavrel-secret /var/www/user/chain.pem\n"
+                "chown -h 2003:2003 /var/www/user /var/www/user/chain.pem",
+                "-z /root/certs/site.crt -k /root/certs/site.key -r /var/www/user/chain.pem", 1,
+                "ERROR: The file '/var/www/user/chain.pem' holds no PEM certificate.\n"},
+        Refused{"NoRoomBesideTheCertificate",
+                "mkdir /root/ro && mount -t tmpfs -o size=64k,mode=0755 ro /root/ro\n"
+                "cp site.crt site.key /root/ro/ && mount -o remount,ro /root/ro",
+                "-z /root/ro/site.crt -k /root/ro/site.key", 1,
+                "ERROR: Can not create an unique name for the certificate.\n"},
+        Refused{"DirectoryAsCertificate", "", "-z /root/certs -k /root/certs/site.key", 2,
+                "ERROR: Bad value for the option '--cert': '/root/certs' isn't a file.\n"
+                "Run gavrel --help to view help.\n"},
+        Refused{"MissingChain", "", "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/gone.pem", 2,
+                "ERROR: Bad value for the option '--ca-chain': '/root/certs/gone.pem' isn't a file.\n"
+                "Run gavrel --help to view help.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
