@@ -1,6 +1,7 @@
 #include "gavrel/SetCommand.hpp"
 
 #include <locale>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -75,6 +76,11 @@ bool setCiphersAndProtocols(Command_set& set) {
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "protocols: " << boost::algorithm::join(protocol.protocols, " ");
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Configure Ciphers and Protocols.";
 
+    // Courier is one module under two names, and a later call of its handler
+    // replaces what an earlier one queued. Custom settings stored under one
+    // name must still win, so a name without any leaves such a module alone
+    // once custom settings have configured it in this pass.
+    std::map<const Module*, std::string> customised;
     for (const std::string& name : set.services.value()) {
         BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << ".";
         if (set.no_custom.value()) {
@@ -96,6 +102,14 @@ bool setCiphersAndProtocols(Command_set& set) {
                     << "===> ciphers and protocols were not changed for '" << name
                     << "', because of custom configuration is used.";
                 getModule(name).setProtocol(name, *stored);
+                customised.emplace(&getModule(name), name);
+                continue;
+            }
+            const auto other = customised.find(&getModule(name));
+            if (other != customised.end()) {
+                BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
+                    << "===> ciphers and protocols were not changed for '" << name
+                    << "', because of custom configuration of '" << other->second << "' is used.";
                 continue;
             }
         }

@@ -121,6 +121,56 @@ INSTANTIATE_TEST_SUITE_P(
                    nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct StoredFileCase {
+    const char* name;
+    std::string setup;  ///< puts something at nginx's custom settings path
+    std::string why;    ///< why it is ignored; empty when it holds TLSv1.2 and HIGH:MEDIUM
+};
+
+void PrintTo(const StoredFileCase& c, std::ostream* out) { *out << c.name; }
+
+class StoredFiles : public Server, public ::testing::WithParamInterface<StoredFileCase> {};
+
+TEST_P(StoredFiles, AreReadWhenTheyAreSmallRegularFilesAndNeverWaitedOn) {
+    const StoredFileCase& c = GetParam();
+    nginx();
+    box.setup(c.setup);
+    // A read that waits would hang the run: the time limit makes it fail.
+    const std::string gavrel = "timeout 20 '" + quelm::test::gavrelPath() + "'";
+    const SandboxRun r = run(gavrel + " -l -s nginx --verbose=warning || exit $?\n" + gavrel +
+                             " -s nginx --verbose=warning");
+    EXPECT_EQ(r.status, 0);
+    if (c.why.empty()) {
+        EXPECT_EQ(r.out, "nginx             : custom\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(content(kNginx), nginxLines("TLSv1.2", "HIGH:MEDIUM"));
+    } else {
+        const std::string warning =
+            "WARNING: Ignoring the custom settings file '" + kNginxCustom + "': " + c.why + ".\n";
+        EXPECT_EQ(r.out, "nginx             : default\n");
+        EXPECT_EQ(r.err, warning + warning);
+        EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+    }
+}
+
+/// Bash that writes the printf format `text` as nginx's custom settings.
+std::string stored(const std::string& text) { return "printf '" + text + "' > " + kNginxCustom; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredFiles,
+    ::testing::Values(
+        StoredFileCase{"TwoBlanks", stored("protocols  TLSv1.2\\nciphers HIGH:MEDIUM\\n"), ""},
+        StoredFileCase{"TrailingBlanks", stored("protocols TLSv1.2 \\nciphers HIGH:MEDIUM \\n"), ""},
+        StoredFileCase{"CrLf", stored("protocols TLSv1.2\\r\\nciphers HIGH:MEDIUM\\r\\n"), ""},
+        StoredFileCase{"Fifo", "mkfifo " + kNginxCustom, "not a regular file"},
+        StoredFileCase{"LinkToADevice", "ln -s /dev/zero " + kNginxCustom, "not a regular file"},
+        StoredFileCase{"Directory", "mkdir " + kNginxCustom, "Is a directory"},
+        StoredFileCase{"TooLarge",
+                       stored("protocols TLSv1.2\\nciphers HIGH:MEDIUM\\n") +
+                           "\nhead -c 65536 /dev/zero | tr '\\0' '#' >> " + kNginxCustom,
+                       "larger than 65536 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Server, StoredSettingsOfOneServiceLeaveTheOthersAlone) {
     nginx().apache();
     file(kNginxCustom, "protocols TLSv1\nciphers LOW\n");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "app/ApplicationError.hpp"
 #include "gavrel/settings/DhParams.hpp"
 #include "gavrel/settings/InstallFile.hpp"
+#include "gavrel/settings/RegularFile.hpp"
 #include "process/CourierService.hpp"
 
 namespace fs = std::filesystem;
@@ -37,6 +39,33 @@ void copyOver(const std::string& source, const std::string& destination) {
     }
 }
 
+/// The queue for one file, each directive once for every line of the file
+/// that carries its key, or once when none does. Courier reads its files as
+/// shell assignments, where the last line of a key wins, so every such line
+/// must take the new value. A file that cannot be read counts no lines: the
+/// editor then reports why.
+std::vector<Directive> forEveryLine(const std::string& path, const std::vector<Directive>& queued) {
+    std::vector<std::size_t> lines(queued.size(), 0);
+    const FileText file = readRegularFile(path);
+    for (std::size_t begin = 0; begin < file.text.size();) {
+        std::size_t end = file.text.find('\n', begin);
+        if (end == std::string::npos) end = file.text.size();
+        const std::string line = file.text.substr(begin, end - begin);
+        begin = end + 1;
+        // The editor gives a line to the first directive that it carries.
+        for (std::size_t i = 0; i < queued.size(); ++i) {
+            if (lineCarriesKey(line, queued[i].key)) {
+                ++lines[i];
+                break;
+            }
+        }
+    }
+    std::vector<Directive> directives;
+    for (std::size_t i = 0; i < queued.size(); ++i)
+        directives.insert(directives.end(), std::max<std::size_t>(lines[i], 1), queued[i]);
+    return directives;
+}
+
 } // namespace
 
 CourierModule::CourierModule()
@@ -53,8 +82,19 @@ bool CourierModule::isInstalled() { return service_->isInstalled(); }
 
 std::shared_ptr<quelm::process::Service> CourierModule::getService() { return service_; }
 
+void CourierModule::queue(Config_& config, const std::string& key, const std::string& value) {
+    // Both service names lead here, so a pass may queue a key twice; the later
+    // value replaces the earlier, and the file gets the key once.
+    const auto queued = std::find_if(config.directives.begin(), config.directives.end(),
+                                     [&](const Directive& d) { return d.key == key; });
+    if (queued != config.directives.end())
+        queued->value = value;
+    else
+        config.directives.push_back(Directive{key, value});
+}
+
 void CourierModule::queueEach(const std::string& key, const std::string& value) {
-    for (Config_& config : configs_) config.directives.push_back(Directive{key, value});
+    for (Config_& config : configs_) queue(config, key, value);
 }
 
 std::string CourierModule::inConfigDir(const std::string& name) const {
@@ -89,12 +129,12 @@ bool CourierModule::onSetCertificate(const TempFilePtr& certificate) {
         installFile(*certificate, installed);
         queueEach("TLS_CERTFILE=", installed);
         queueEach("TLS_TRUSTCERTS=", installed);
-        configs_.front().directives.push_back(Directive{"IMAPDSTARTTLS=", "YES"});
+        queue(configs_.front(), "IMAPDSTARTTLS=", "YES");
     } else {
         for (Config_& config : configs_) {
             const std::string fallback = (fs::path(shareDir_) / config.defaultCertificate).string();
-            config.directives.push_back(Directive{"TLS_CERTFILE=", fallback});
-            config.directives.push_back(Directive{"TLS_TRUSTCERTS=", fallback});
+            queue(config, "TLS_CERTFILE=", fallback);
+            queue(config, "TLS_TRUSTCERTS=", fallback);
         }
     }
     return true;
@@ -103,10 +143,10 @@ bool CourierModule::onSetCertificate(const TempFilePtr& certificate) {
 bool CourierModule::commit() {
     bool edited = false;
     for (Config_& config : configs_) {
-        std::vector<Directive> directives = std::move(config.directives);
+        const std::string path = inConfigDir(config.name);
+        std::vector<Directive> directives = forEveryLine(path, config.directives);
         config.directives.clear();
-        if (updateConfigFile(ConfigFile{inConfigDir(config.name), {}, {}}, directives))
-            edited = true;
+        if (updateConfigFile(ConfigFile{path, {}, {}}, directives)) edited = true;
     }
     return edited;
 }

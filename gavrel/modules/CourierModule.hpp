@@ -31,8 +31,9 @@ public:
     /// default certificate.
     bool onSetCertificate(const TempFilePtr& certificate) override;
     std::shared_ptr<quelm::process::Service> getService() override;
-    /// Writes the IMAP file, then the POP3 file; a failure leaves the queue
-    /// of the file not yet written for a later commit.
+    /// Writes the IMAP file, then the POP3 file, giving every line of a
+    /// queued key its value; a failure leaves the queue of the file not yet
+    /// written for a later commit.
     bool commit() override;
 
 private:
@@ -42,6 +43,8 @@ private:
         std::vector<Directive> directives;
     };
 
+    /// Queues a directive for one file, or gives a queued one its new value.
+    static void queue(Config_& config, const std::string& key, const std::string& value);
     void queueEach(const std::string& key, const std::string& value);
     std::string inConfigDir(const std::string& name) const;
 

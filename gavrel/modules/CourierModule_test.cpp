@@ -112,7 +112,7 @@ TEST_F(CourierModuleTest, BothKeysShareOneQueueSoTheSecondReloadFindsNothing) {
     std::ofstream(dir.path("pop3d-ssl")) << "TLS_PROTOCOL=SSL3+\n";
     Module& shared = module;
     const auto pass = [&] {
-        shared.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
+        shared.setProtocol("courier", Protocol{{"TLSv1.1"}, {"MEDIUM"}});
         shared.setProtocol("courier-imap", Protocol{{"TLSv1.2"}, {"HIGH"}});
         quelm::test::LogCapture log;
         EXPECT_TRUE(shared.reload("courier"));
@@ -122,17 +122,40 @@ TEST_F(CourierModuleTest, BothKeysShareOneQueueSoTheSecondReloadFindsNothing) {
 
     EXPECT_THAT(pass(), ElementsAre("DEBUG: ===> no changes."));
     EXPECT_EQ(service->reloads, 1);
-    // Each copy of a directive takes a line of its own: the first rewrites
-    // the file's line, the second is appended.
+    // A key queued under both names reaches the file once, with the later value.
     EXPECT_EQ(imapd(),
               "TLS_PROTOCOL=TLSv1.2+\nIMAPDSSLSTART=NO\n"
-              "TLS_CIPHER_LIST=HIGH\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n"
-              "TLS_CIPHER_LIST=HIGH\nTLS_PROTOCOL=TLSv1.2+\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
+              "TLS_CIPHER_LIST=HIGH\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
+    EXPECT_EQ(pop3d(), "TLS_PROTOCOL=TLSv1.2+\nTLS_CIPHER_LIST=HIGH\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
 
     const std::string before = imapd() + pop3d();
     EXPECT_THAT(pass(), ElementsAre("DEBUG: ===> no changes.", "DEBUG: ===> no changes."));
     EXPECT_EQ(imapd() + pop3d(), before);
     EXPECT_EQ(service->reloads, 1);
+}
+
+TEST_F(CourierModuleTest, EveryLineOfAKeyTakesTheValueAsTheShellReadsTheLast) {
+    // Lines as the editor matches them: indented, in any case, a blank before
+    // the "=", a value that refers to another key; a comment is no such line.
+    std::ofstream(dir.path("imapd-ssl")) << "TLS_PROTOCOL=TLSv1+\n"
+                                            "#TLS_PROTOCOL=SSL3+\n"
+                                            "TLS_STARTTLS_PROTOCOL=\"$TLS_PROTOCOL\"\n"
+                                            "  tls_protocol =SSL3+\n"
+                                            "TLS_STARTTLS_PROTOCOL=\"$TLS_PROTOCOL\"";
+    module.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
+    EXPECT_TRUE(module.commit());
+    EXPECT_EQ(imapd(),
+              "TLS_PROTOCOL=TLSv1.2+\n"
+              "#TLS_PROTOCOL=SSL3+\n"
+              "TLS_STARTTLS_PROTOCOL=TLSv1.2+\n"
+              "  TLS_PROTOCOL=TLSv1.2+\n"
+              "TLS_STARTTLS_PROTOCOL=TLSv1.2+\n"
+              "TLS_CIPHER_LIST=HIGH\n");
+
+    const std::string before = imapd();
+    module.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
+    EXPECT_FALSE(module.commit());
+    EXPECT_EQ(imapd(), before);
 }
 
 TEST_F(CourierModuleTest, FailedImapFileLeavesThePop3QueueForTheNextReload) {
@@ -232,9 +255,8 @@ TEST(CourierModuleSandbox, CertificateUnderBothKeysIsInstalledAndCommittedOnce) 
     const std::string certificate =
         "TLS_CERTFILE=/etc/courier-imap/courier.pem\n"
         "TLS_TRUSTCERTS=/etc/courier-imap/courier.pem\n";
-    EXPECT_EQ(box.read("imapd-ssl"), certificate + "IMAPDSTARTTLS=YES\n" + certificate +
-                                         "IMAPDSTARTTLS=YES\n");
-    EXPECT_EQ(box.read("pop3d-ssl"), certificate + certificate);
+    EXPECT_EQ(box.read("imapd-ssl"), certificate + "IMAPDSTARTTLS=YES\n");
+    EXPECT_EQ(box.read("pop3d-ssl"), certificate);
     EXPECT_THAT(box.calls(), ::testing::Contains("quelmrc courier-pop3s reload"));
 }
 

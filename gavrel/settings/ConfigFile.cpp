@@ -85,11 +85,11 @@ Target readTarget(const std::string& path) {
     return target;
 }
 
-/// A line carries a key when, after its indentation, it starts with the key's
-/// name (ASCII case ignored) followed by a blank, a tab, the key's separator or
-/// the end of the line.
-bool carriesKey(const std::string& line, std::size_t pos, const std::string& key) {
-    if (key.empty()) return false;
+} // namespace
+
+bool lineCarriesKey(const std::string& line, const std::string& key) {
+    const std::size_t pos = line.find_first_not_of(" \t");
+    if (pos == std::string::npos || key.empty()) return false;
     const std::size_t name = key.size() - 1;
     if (line.size() - pos < name) return false;
     const auto first = line.begin() + static_cast<std::ptrdiff_t>(pos);
@@ -101,13 +101,15 @@ bool carriesKey(const std::string& line, std::size_t pos, const std::string& key
     return at == line.size() || line[at] == ' ' || line[at] == '\t' || line[at] == key.back();
 }
 
+namespace {
+
 /// Gives `line` the first directive that it carries and drops that directive.
 /// Returns whether the text changed.
 bool editLine(std::string& line, std::vector<Directive>& directives) {
     const std::size_t pos = line.find_first_not_of(" \t");
     if (pos == std::string::npos) return false;
     const auto it = std::find_if(directives.begin(), directives.end(),
-                                 [&](const Directive& d) { return carriesKey(line, pos, d.key); });
+                                 [&](const Directive& d) { return lineCarriesKey(line, d.key); });
     if (it == directives.end()) return false;
     std::string text = line.substr(0, pos) + it->key + it->value;
     directives.erase(it);

@@ -19,6 +19,11 @@ struct ConfigFile {
     std::vector<std::string> footer;
 };
 
+/// Whether the editor takes `line` for a line of `key`: after its indentation
+/// (blanks and tabs) it starts with the key's name, ASCII case ignored,
+/// followed by a blank, a tab, the key's separator or the end of the line.
+bool lineCarriesKey(const std::string& line, const std::string& key);
+
 /// Rewrites the first line of `file.path` that carries each directive's key
 /// (ASCII case ignored, indentation kept, the rest of the line replaced) and
 /// appends the directives that found no line, framed by the header and footer.

@@ -59,6 +59,8 @@ TEST_P(ConfigFileMatchTest, RewritesOnlyALineThatCarriesTheKey) {
     const std::string expected = c.rewritten ? std::string(c.rewritten) + "\n"
                                              : std::string(c.line) + "\n" + c.key + "NEW\n";
     EXPECT_EQ(readFile(path()), expected);
+    // Callers that count a key's lines see them as the editor does.
+    EXPECT_EQ(lineCarriesKey(c.line, c.key), c.rewritten != nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

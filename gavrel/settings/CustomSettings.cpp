@@ -1,36 +1,28 @@
 #include "gavrel/settings/CustomSettings.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/join.hpp>
 #include <boost/algorithm/string/split.hpp>
+#include <boost/format.hpp>
 
 #include "gavrel/settings/ConfigFile.hpp"
+#include "gavrel/settings/RegularFile.hpp"
+#include "log/Logger.hpp"
 
 namespace {
 
-/// Reads a file up to its end or its first read error; false if it cannot be
-/// opened.
-bool readUpToError(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
+/// A settings file is two short lines; anything much larger is not one.
+constexpr std::size_t kSettingsLimit = 64 * 1024;
 
 } // namespace
 
@@ -50,24 +42,39 @@ std::unique_ptr<Protocol> parseCustomSettings(std::istream& in) {
     auto settings = std::make_unique<Protocol>();
     std::vector<std::string> pieces;
     for (std::string line; std::getline(in, line);) {
-        // Empty pieces stay: "protocols  TLSv1" holds an empty name.
+        // A file written by hand may end its lines with CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         boost::split(pieces, line, boost::is_any_of(" :"), boost::token_compress_off);
-        if (pieces.front() == "protocols")
-            settings->protocols.assign(pieces.begin() + 1, pieces.end());
-        else if (pieces.front() == "ciphers")
-            settings->ciphers.assign(pieces.begin() + 1, pieces.end());
+        std::vector<std::string>* names = pieces.front() == "protocols" ? &settings->protocols
+                                          : pieces.front() == "ciphers" ? &settings->ciphers
+                                                                        : nullptr;
+        if (!names) continue;
+        // Runs of separators separate: they leave no empty names behind.
+        names->clear();
+        std::copy_if(pieces.begin() + 1, pieces.end(), std::back_inserter(*names),
+                     [](const std::string& name) { return !name.empty(); });
     }
     if (settings->protocols.empty() || settings->ciphers.empty()) return nullptr;
     return settings;
 }
 
 std::unique_ptr<Protocol> loadCustomSettings(const std::string& service) {
-    std::string text;
-    if (!readUpToError(customSettingsPath(service), text)) return nullptr;
-    std::istringstream in(text);
+    const std::string path = customSettingsPath(service);
+    const FileText file = readRegularFile(path, kSettingsLimit);
+    if (file.missing) return nullptr;
+    if (!file.read()) {
+        BOOST_LOG_SEV(quelm::log::logger(), quelm::log::WARNING)
+            << boost::format("Ignoring the custom settings file '%1%': %2%.") % path % file.failure;
+        return nullptr;
+    }
+    std::istringstream in(file.text);
     return parseCustomSettings(in);
 }
 
 void removeCustomSettings(const std::string& service) {
-    std::filesystem::remove(customSettingsPath(service));
+    // Only a file or a link: unlink refuses a directory, even an empty one.
+    const std::string path = customSettingsPath(service);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw std::filesystem::filesystem_error("cannot remove", path,
+                                                std::error_code(errno, std::generic_category()));
 }

@@ -15,14 +15,17 @@ std::string customSettingsPath(const std::string& service);
 void saveCustomSettings(const std::string& service, const Protocol& settings);
 
 /// The stored lists, or null when the file is missing, unreadable or lacks
-/// either list. Never throws for a bad file.
+/// either list. Never throws for a bad file; one that is there but is not a
+/// small regular file (a FIFO, a device, a directory) is logged as a warning.
 std::unique_ptr<Protocol> loadCustomSettings(const std::string& service);
 
 /// Parses the text of a custom settings file: the last line that begins with
 /// "protocols" and the last that begins with "ciphers" win; their words,
-/// split at every blank and colon, are taken unchecked. Null unless both
-/// lists are non-empty.
+/// separated by runs of blanks and colons (a CR ending the line is one too),
+/// are taken unchecked. Null unless both lists hold a name.
 std::unique_ptr<Protocol> parseCustomSettings(std::istream& in);
 
-/// Deletes the service's file; a missing file is no error.
+/// Deletes the service's file or link; a missing file is no error, and
+/// anything else at the path (a directory) is refused with
+/// std::filesystem::filesystem_error.
 void removeCustomSettings(const std::string& service);

@@ -26,10 +26,20 @@ const ParseCase kParseCases[] = {
     {"LastLineWithoutLineFeed", "protocols TLSv1\nciphers HIGH", true, {"TLSv1"}, {"HIGH"}},
     {"LastLineOfAKindWins", "protocols SSLv3\nciphers A\nprotocols TLSv1.2\nciphers B:C\n", true,
      {"TLSv1.2"}, {"B", "C"}},
-    {"DoubleSeparatorsGiveEmptyNames", "protocols  TLSv1\nciphers a::b\n", true,
-     {"", "TLSv1"}, {"a", "", "b"}},
+    {"RunsOfSeparatorsLeaveNoEmptyNames", "protocols  TLSv1.1 TLSv1.2\nciphers a::b\n", true,
+     {"TLSv1.1", "TLSv1.2"}, {"a", "b"}},
+    {"TrailingBlanksLeaveNoEmptyNames", "protocols TLSv1 \nciphers HIGH:!aNULL  \n", true,
+     {"TLSv1"}, {"HIGH", "!aNULL"}},
+    {"CrLfLineEnds", "protocols TLSv1.1 TLSv1.2\r\nciphers HIGH:!aNULL\r\n", true,
+     {"TLSv1.1", "TLSv1.2"}, {"HIGH", "!aNULL"}},
+    {"OnlyTheLineEndingCrSeparates", "protocols TLSv1\r\r\nciphers HI\rGH\n", true,
+     {"TLSv1\r"}, {"HI\rGH"}},
     {"ColonAfterTheWordSplitsToo", "protocols:TLSv1\nciphers:HIGH\n", true, {"TLSv1"}, {"HIGH"}},
-    {"SingleBlankGivesOneEmptyCipher", "protocols TLSv1\nciphers \n", true, {"TLSv1"}, {""}},
+    {"TabIsNoSeparator", "protocols TLSv1\tTLSv1.2\nciphers HIGH\n", true, {"TLSv1\tTLSv1.2"},
+     {"HIGH"}},
+    {"LineOfBlanksAfterTheWordIsAbsent", "protocols TLSv1\nciphers \n", false, {}, {}},
+    {"LineOfSeparatorsAfterTheWordIsAbsent", "protocols : \r\nciphers HIGH\n", false, {}, {}},
+    {"CrAfterTheWordIsAbsent", "protocols TLSv1\r\nciphers\r\n", false, {}, {}},
     {"NamesAreNotChecked", "protocols bogus\nciphers x\n", true, {"bogus"}, {"x"}},
     {"OnlyProtocols", "protocols TLSv1\n", false, {}, {}},
     {"CipherWordAlone", "protocols TLSv1\nciphers\n", false, {}, {}},
@@ -115,6 +125,21 @@ TEST(CustomSettingsStore, RemoveDeletesTheFileAndToleratesNone) {
                             "test ! -e /var/lib/quelm/ssl_nginx.conf\n$p load nginx\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "none\n");
+}
+
+TEST(CustomSettingsStore, RemoveTakesAFileOrALinkButNeverADirectory) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("mkdir -p /var/lib/quelm/ssl_nginx.conf\n"
+              "echo mine > /etc/elsewhere.conf\n"
+              "ln -s /etc/elsewhere.conf /var/lib/quelm/ssl_apache.conf");
+    const auto r = runStore(box,
+                            "$p remove apache\n"
+                            "test ! -L /var/lib/quelm/ssl_apache.conf && test -f /etc/elsewhere.conf\n"
+                            "if $p remove nginx; then exit 3; fi\n"
+                            "test -d /var/lib/quelm/ssl_nginx.conf\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("Is a directory"));
 }
 
 TEST(CustomSettingsStore, SaveWithoutTheStateDirectoryFailsClearly) {

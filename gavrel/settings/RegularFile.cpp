@@ -1,0 +1,54 @@
+#include "gavrel/settings/RegularFile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "gavrel/settings/Descriptor.hpp"
+
+namespace {
+
+std::string describe(int error) { return std::generic_category().message(error); }
+
+} // namespace
+
+FileText readRegularFile(const std::string& path, std::size_t limit) {
+    FileText file;
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            file.missing = true;
+        else
+            file.failure = describe(errno);
+        return file;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        file.failure = describe(errno);
+        return file;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        file.failure = S_ISDIR(status.st_mode) ? describe(EISDIR) : "not a regular file";
+        return file;
+    }
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            file.failure = describe(errno);
+            break;
+        }
+        if (n == 0) break;
+        if (static_cast<std::size_t>(n) > limit - file.text.size()) {
+            file.failure = "larger than " + std::to_string(limit) + " bytes";
+            break;
+        }
+        file.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!file.failure.empty()) file.text.clear();
+    return file;
+}
