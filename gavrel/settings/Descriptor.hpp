@@ -18,6 +18,12 @@ public:
 
     int get() const { return fd_; }
 
+    /// Owns `fd` instead, closing the one held.
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
     /// Closes now; some file systems report a failed write only here.
     bool close() {
         const int fd = fd_;
