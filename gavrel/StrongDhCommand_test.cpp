@@ -299,8 +299,10 @@ TEST_P(DhInterrupted, LeavesNothingBehind) {
     file(kEtc + "dhparams2048.pem", "OLD\n");
     box.state("openssl/dhparam.kill-parent", std::to_string(signal));
     list("/run/lock/gavrel");
+    // A signal ignored when the tool starts stays ignored, so none is.
     const quelm::test::SandboxRun r =
-        run("gavrel -D -G -s nginx --skip-ciphers-protocols\n"
+        run("env --default-signal=HUP,INT,TERM '" + quelm::test::gavrelPath() +
+            "' -D -G -s nginx --skip-ciphers-protocols\n"
             "rc=$?\n"
             "kill -0 \"$(cat \"$SANDBOX_DIR/dhparam.pid\")\" 2>/dev/null && echo running > \"$SANDBOX_DIR/openssl\"\n"
             "(exit $rc)");

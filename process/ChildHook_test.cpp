@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <future>
 #include <string>
 #include <utility>
@@ -33,6 +34,14 @@ void record(pid_t pid, bool running) {
     events.push_back({pid, running, reaped});
 }
 
+/// This process's blocked-signal line in /proc/self/status.
+std::string signalMaskLine() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigBlk:", 0) == 0) return line + "\n";
+    return "SigBlk: not found";
+}
+
 /// The hook hears of a child once it runs and again once it has ended but
 /// before it is reaped; the child starts with the caller's signal mask,
 /// although signals are held back in the caller while it starts.
@@ -49,7 +58,7 @@ TEST(ChildHook, ToldOfEachChildWhichStartsWithTheCallersMask) {
     EXPECT_GT(events[0].pid, 0);
     EXPECT_THAT(events, ElementsAre(Event{events[0].pid, true, false}, Event{events[0].pid, false, false},
                                     Event{events[2].pid, true, false}, Event{events[2].pid, false, false}));
-    EXPECT_THAT(status.get(), HasSubstr("SigBlk:\t0000000000000000\n"));
+    EXPECT_THAT(status.get(), HasSubstr(signalMaskLine()));
     sigset_t mask;
     ASSERT_EQ(::sigprocmask(SIG_BLOCK, nullptr, &mask), 0);
     EXPECT_FALSE(::sigismember(&mask, SIGTERM));

@@ -43,7 +43,8 @@ protected:
 
 /// The run, in a child process. Ends with 0 only if the signal did not end it.
 [[noreturn]] void interruptedRun(const Interruption& i, const fs::path& dir) {
-    if (i.how == How::Ignored) ::signal(i.signal, SIG_IGN);
+    // Whatever the test runner ignores, the run starts with the disposition the case needs.
+    ::signal(i.signal, i.how == How::Ignored ? SIG_IGN : SIG_DFL);
     installSignalCleanup();
     {
         const TempFilePtr file = makeTempFile((dir / "ssl.conf").string());
