@@ -1,20 +1,13 @@
 #include "gavrel/StrongDhCommand.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 #include "gavrel/settings/DhParams.hpp"
-#include "gavrel/settings/TempFile.hpp"
+#include "gavrel/settings/FileReplacement.hpp"
 #include "log/Logger.hpp"
 #include "process/Run.hpp"
 
@@ -30,43 +23,29 @@ void OptionParser::initCommandStrongDh() {
         .executor([&dh](auto&, auto&) { return configureStrongDh(dh); });
 }
 
-namespace {
-
-[[noreturn]] void fail(const char* format, const std::string& path, int error) {
-    throw quelm::ApplicationError((boost::format(format) % path % std::strerror(error)).str(), 1);
-}
-
-/// Makes the finished parameters readable by all and durable before they
-/// take the place of the old ones. Returns 0 or the error.
-int finish(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno;
-    const int error = ::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0 ? errno : 0;
-    ::close(fd);
-    return error;
-}
-
-} // namespace
-
 void generateDhParams(const std::string& path, unsigned size) {
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Generate DH parameters.";
-    TempFilePtr fresh = makeTempFile(path);
-    if (!fresh) fail("Can not create temporary file for '%1%': %2%.", path, errno);
-    quelm::process::runAndWait({"openssl", "dhparam", "-out", *fresh, std::to_string(size)},
+    // Through a link, the file it names is replaced, so that whatever else
+    // uses the link sees the new parameters too.
+    FileReplacement out(path, Links::Follow);
+    // Refused before a generation that could take minutes.
+    out.existing();
+    const std::string& fresh = out.temporaryPath();
+    quelm::process::runAndWait({"openssl", "dhparam", "-out", fresh, std::to_string(size)},
                                bp::std_out > bp::null, quelm::process::detail::ThrowCmdLine());
-    if (const int error = finish(*fresh)) fail("Can not write the temporary file for '%1%': %2%.", path, error);
-    if (std::rename(fresh->c_str(), path.c_str()) != 0) fail("Can not write the file '%1%': %2%.", path, errno);
-    // Renamed into place: nothing is left for the holder to remove.
-    delete fresh.release();
+    // openssl reports success even when it could not write its output.
+    if (!holdsDhParams(fresh))
+        throw quelm::ApplicationError(
+            (boost::format("openssl dhparam wrote no complete DH parameters for '%1%'.") % path).str(), 1);
+    out.commit(FileMode{::geteuid(), ::getegid(), 0644});
 }
 
 bool configureStrongDh(const Command_strong_dh& command) {
     const unsigned size = command.dhparams_size.value();
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Strong DH parameters.";
     const std::string path = dhParamsPath(size);
-    boost::system::error_code ec;
-    if (command.regenerate_dhparams.value() || !boost::filesystem::is_regular_file(path, ec))
-        generateDhParams(path, size);
+    // A file without complete parameters (emptied by a full disk, say) counts as missing.
+    if (command.regenerate_dhparams.value() || !holdsDhParams(path)) generateDhParams(path, size);
     for (const std::string& name : command.services.value()) {
         BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << ".";
         getModule(name).setDhParam(name, size);

@@ -10,9 +10,11 @@
 bool configureStrongDh(const OptionParser::CommandGroup_config::Command_strong_dh& command);
 
 /// Generates parameters of `size` bits with `openssl dhparam` and puts them at
-/// `path`, readable by all. They are written to a new file beside `path` that
-/// replaces it only once complete, so a failed or interrupted run never
-/// leaves a partial file there. Throws quelm::process::ExitCodeError when
-/// openssl fails, its launch error when it cannot start, and
-/// quelm::ApplicationError when the file cannot be put in place.
+/// `path` (or the file its links name), readable by all. They are written to
+/// a new file beside it and checked to be complete before they replace it,
+/// so a failed or interrupted run never leaves a partial or empty file there.
+/// Something other than a regular file at `path` is refused before openssl
+/// runs. Throws quelm::process::ExitCodeError when openssl fails, its launch
+/// error when it cannot start, and quelm::ApplicationError when the
+/// parameters are incomplete or cannot be put in place.
 void generateDhParams(const std::string& path, unsigned size);

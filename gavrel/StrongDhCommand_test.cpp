@@ -1,10 +1,13 @@
 #include "gavrel/StrongDhCommand.hpp"
 
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <boost/algorithm/string/replace.hpp>
@@ -27,7 +30,8 @@ namespace {
 
 /// A stand-in for openssl first in PATH. It records its arguments, writes a
 /// partial file as the real one would, then, as bin/how says, fails, dies of
-/// a signal or completes the file.
+/// a signal, leaves the file empty but reports success (as the real one does
+/// on a full disk), or completes the file.
 const char* const kFakeOpenssl = R"(#!/bin/sh
 here=$(dirname "$0")
 echo "$*" >> "$here/calls"
@@ -35,16 +39,25 @@ printf 'partial' > "$3"
 case $(cat "$here/how" 2>/dev/null) in
     fail) exit 3 ;;
     signal) kill -TERM $$ ;;
+    empty) : > "$3"; exit 0 ;;
 esac
-printf 'PARAMETERS %s\n' "$4" > "$3"
+printf 'PARAMETERS %s\n-----BEGIN DH PARAMETERS-----\nMAcCAggAAgEC\n-----END DH PARAMETERS-----\n' "$4" > "$3"
 )";
+
+/// What the stand-in writes for `size` bits.
+std::string fakeParams(unsigned size) {
+    return "PARAMETERS " + std::to_string(size) +
+           "\n-----BEGIN DH PARAMETERS-----\nMAcCAggAAgEC\n-----END DH PARAMETERS-----\n";
+}
 
 struct Generation {
     const char* name;
-    std::string how;     ///< what the fake does; "missing": there is no openssl
-    std::string before;  ///< what stands at the target: "file", "dir", "no dir" or nothing
-    std::string error;   ///< the error's text, "" for success; %1% is the target
-    std::string after;   ///< the target's content afterwards
+    std::string how;      ///< what the fake does; "missing": there is no openssl
+    std::string before;   ///< what stands at the target: "file", "link" (to real.pem), "dir", "no dir" or nothing
+    bool runs;            ///< whether openssl runs
+    std::string error;    ///< the error's text, "" for success; %1% is the target
+    std::string after;    ///< the target's content afterwards
+    std::vector<std::string> names;  ///< the directory afterwards
 };
 
 void PrintTo(const Generation& g, std::ostream* out) { *out << g.name; }
@@ -63,7 +76,7 @@ protected:
     quelm::test::LogCapture log;
 };
 
-TEST_P(DhGeneration, ReplacesTheTargetOnlyWhenComplete) {
+TEST_P(DhGeneration, ReplacesTheTargetOnlyWithCompleteParameters) {
     const Generation& g = GetParam();
     const fs::path etc = dir / "etc";
     const std::string target = (etc / "dhparams4096.pem").string();
@@ -71,9 +84,11 @@ TEST_P(DhGeneration, ReplacesTheTargetOnlyWhenComplete) {
     ::setenv("PATH", g.how == "missing" ? (dir / "nowhere").c_str() : (bin + ":" + savedPath.value()).c_str(), 1);
     std::ofstream(dir / "bin" / "how") << g.how;
     if (g.before != "no dir") fs::create_directory(etc);
-    if (g.before == "file") {
-        std::ofstream(target) << "OLD\n";
-        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    if (g.before == "file" || g.before == "link") {
+        const fs::path file = g.before == "link" ? etc / "real.pem" : fs::path(target);
+        std::ofstream(file) << "OLD\n";
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        if (g.before == "link") fs::create_symlink("real.pem", target);
     } else if (g.before == "dir") {
         fs::create_directory(target);
     }
@@ -85,39 +100,55 @@ TEST_P(DhGeneration, ReplacesTheTargetOnlyWhenComplete) {
         error = e.what();
     }
     EXPECT_EQ(error, boost::algorithm::replace_all_copy(g.error, "%1%", target));
-    const bool runs = g.how != "missing" && g.before != "no dir";
+    // openssl writes beside the file that is replaced, the link's target.
+    const std::string written = g.before == "link" ? (etc / "real.pem").string() : target;
     EXPECT_THAT(readFile(dir / "bin" / "calls"),
-                MatchesRegex(runs ? "dhparam -out " + target + "\\.[A-Za-z0-9]{6} 4096\n" : ""));
+                MatchesRegex(g.runs ? "dhparam -out " + written + "\\.[A-Za-z0-9]{6} 4096\n" : ""));
     EXPECT_EQ(readFile(target), g.after);
     if (g.error.empty()) {
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0644u);
     }
+    if (g.before == "link") {
+        EXPECT_TRUE(fs::is_symlink(target));
+    }
     // Nothing is left beside the target.
-    const std::vector<std::string> names = fs::exists(etc) ? quelm::test::namesIn(etc) : std::vector<std::string>{};
-    const bool targetStands = g.before == "file" || g.before == "dir" || g.error.empty();
-    EXPECT_EQ(names, targetStands ? std::vector<std::string>{"dhparams4096.pem"} : std::vector<std::string>{});
+    EXPECT_EQ(fs::exists(etc) ? quelm::test::namesIn(etc) : std::vector<std::string>{}, g.names);
     EXPECT_THAT(log.lines(), ElementsAre("DEBUG: Generate DH parameters."));
 }
+
+const std::vector<std::string> kTarget{"dhparams4096.pem"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DhGeneration,
     ::testing::Values(
-        Generation{"NewFile", "", "", "", "PARAMETERS 4096\n"},
-        Generation{"ReplacesAnOldFile", "", "file", "", "PARAMETERS 4096\n"},
-        Generation{"FailureKeepsTheOldFile", "fail", "file", "openssl exit with error_code 3.", "OLD\n"},
-        Generation{"SignalKeepsTheOldFile", "signal", "file",
-                   "process terminated due to receipt of a signal: Success", "OLD\n"},
-        Generation{"FailureLeavesNoFile", "fail", "", "openssl exit with error_code 3.", ""},
-        Generation{"MissingOpensslKeepsTheOldFile", "missing", "file",
-                   "failed on execve('openssl', ...): No such file or directory", "OLD\n"},
-        Generation{"DirectoryInTheWay", "", "dir", "Can not write the file '%1%': Is a directory.", ""},
-        Generation{"MissingDirectory", "", "no dir",
-                   "Can not create temporary file for '%1%': No such file or directory.", ""}),
+        Generation{"NewFile", "", "", true, "", fakeParams(4096), kTarget},
+        Generation{"ReplacesAnOldFile", "", "file", true, "", fakeParams(4096), kTarget},
+        Generation{"ReplacesTheFileALinkNames", "", "link", true, "", fakeParams(4096),
+                   {"dhparams4096.pem", "real.pem"}},
+        Generation{"FailureKeepsTheOldFile", "fail", "file", true, "openssl exit with error_code 3.", "OLD\n",
+                   kTarget},
+        Generation{"SignalKeepsTheOldFile", "signal", "file", true,
+                   "process terminated due to receipt of a signal: Success", "OLD\n", kTarget},
+        Generation{"IncompleteOutputKeepsTheOldFile", "empty", "file", true,
+                   "openssl dhparam wrote no complete DH parameters for '%1%'.", "OLD\n", kTarget},
+        Generation{"FailureLeavesNoFile", "fail", "", true, "openssl exit with error_code 3.", "", {}},
+        Generation{"MissingOpensslKeepsTheOldFile", "missing", "file", false,
+                   "failed on execve('openssl', ...): No such file or directory", "OLD\n", kTarget},
+        Generation{"DirectoryInTheWayIsRefusedFirst", "", "dir", false,
+                   "Can not write the file '%1%': Is a directory.", "", kTarget},
+        Generation{"MissingDirectory", "", "no dir", false, "Can not create temporary file for '%1%'.", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const std::string kEtc = "/usr/local/qlm/etc/";
+
+/// Parameters that were there before; the sandbox's openssl writes others.
+const std::string kPem = "-----BEGIN DH PARAMETERS-----\nMAcCAggAAgEC\n-----END DH PARAMETERS-----\n";
+const std::string kExisting = "EXISTING\n" + kPem;
+
+/// What the sandbox's openssl writes for `size` bits.
+std::string generated(unsigned size) { return "DH PARAMETERS " + std::to_string(size) + "\n" + kPem; }
 
 /// nginx in the sandbox with the openssl wrapper first in PATH; the panel's
 /// parameter directory and its listing come out after each run.
@@ -139,7 +170,7 @@ protected:
 
 struct DhRun {
     const char* name;
-    std::string before;     ///< the 2048-bit file before, if any
+    std::optional<std::string> before;  ///< the 2048-bit file before, if any
     std::string args;
     unsigned size;          ///< the size handed to nginx
     bool generates;
@@ -152,7 +183,7 @@ class DhRuns : public StrongDh, public ::testing::WithParamInterface<DhRun> {};
 
 TEST_P(DhRuns, HandTheSizeToTheServicesAfterMakingSureTheFileExists) {
     const DhRun& d = GetParam();
-    if (!d.before.empty()) file(kEtc + "dhparams2048.pem", d.before);
+    if (d.before) file(kEtc + "dhparams2048.pem", *d.before);
     const quelm::test::SandboxRun r = tool("-v " + d.args);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string path = kEtc + "dhparams" + std::to_string(d.size) + ".pem";
@@ -162,22 +193,25 @@ TEST_P(DhRuns, HandTheSizeToTheServicesAfterMakingSureTheFileExists) {
     if (d.generates) {
         EXPECT_THAT(dhparamCalls(), ElementsAre(MatchesRegex("openssl dhparam -out " + path + "\\.[A-Za-z0-9]{6} " +
                                                              std::to_string(d.size))));
-        EXPECT_EQ(content(path), "DH PARAMETERS " + std::to_string(d.size) + "\n");
+        EXPECT_EQ(content(path), generated(d.size));
         EXPECT_EQ(mode(path), "644\n");
         EXPECT_THAT(r.err, HasSubstr("DEBUG: Generate DH parameters.\n"));
     } else {
         EXPECT_THAT(dhparamCalls(), ElementsAre());
-        EXPECT_EQ(content(path), d.before);
+        EXPECT_EQ(content(path), d.before.value_or(""));
         EXPECT_THAT(r.err, Not(HasSubstr("Generate DH parameters.")));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DhRuns,
-    ::testing::Values(DhRun{"ExistingFileIsUsed", "OLD\n", "-D", 2048, false, "dhparams2048.pem\n"},
-                      DhRun{"MissingFileIsGenerated", "", "--strong-dh", 2048, true, "dhparams2048.pem\n"},
-                      DhRun{"RegenerateReplacesAnExistingFile", "OLD\n", "-D -G", 2048, true, "dhparams2048.pem\n"},
-                      DhRun{"AnotherSizeHasItsOwnFile", "OLD\n", "-D --dhparams-size 4096", 4096, true,
+    ::testing::Values(DhRun{"ExistingFileIsUsed", kExisting, "-D", 2048, false, "dhparams2048.pem\n"},
+                      DhRun{"MissingFileIsGenerated", std::nullopt, "--strong-dh", 2048, true, "dhparams2048.pem\n"},
+                      DhRun{"EmptyFileIsGenerated", "", "-D", 2048, true, "dhparams2048.pem\n"},
+                      DhRun{"FileWithoutParametersIsGenerated", "OLD\n", "-D", 2048, true, "dhparams2048.pem\n"},
+                      DhRun{"RegenerateReplacesAnExistingFile", kExisting, "-D -G", 2048, true,
+                            "dhparams2048.pem\n"},
+                      DhRun{"AnotherSizeHasItsOwnFile", kExisting, "-D --dhparams-size 4096", 4096, true,
                             "dhparams2048.pem\ndhparams4096.pem\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -215,14 +249,74 @@ INSTANTIATE_TEST_SUITE_P(
                                 "ERROR: process terminated due to receipt of a signal: Success\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StrongDh, ADirectoryInPlaceOfTheFileFailsAfterTheGeneration) {
+TEST_F(StrongDh, ADirectoryInPlaceOfTheFileFailsBeforeTheGeneration) {
     box.setup("mkdir " + kEtc + "dhparams2048.pem");
     const quelm::test::SandboxRun r = tool("-D");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: Can not write the file '" + kEtc + "dhparams2048.pem': Is a directory.\n");
-    EXPECT_EQ(dhparamCalls().size(), 1u);
+    EXPECT_THAT(dhparamCalls(), ElementsAre());
     EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
     EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
 }
+
+/// Other software reads the parameters through the link: the file it names
+/// gets them, and the link stays.
+TEST_F(StrongDh, ALinkedFileIsRegeneratedThroughTheLink) {
+    file("/etc/ssl/dh/params.pem", kExisting);
+    box.setup("ln -s /etc/ssl/dh/params.pem " + kEtc + "dhparams2048.pem");
+    keep("/etc/ssl/dh/params.pem").list("/etc/ssl/dh");
+    const quelm::test::SandboxRun r =
+        run("gavrel -D -G -s nginx --skip-ciphers-protocols && stat -c %F " + kEtc +
+            "dhparams2048.pem > \"$SANDBOX_DIR/kind\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(box.read("kind"), "symbolic link\n");
+    EXPECT_EQ(content("/etc/ssl/dh/params.pem"), generated(2048));
+    EXPECT_EQ(listing("/etc/ssl/dh"), "params.pem\n");
+    EXPECT_THAT(dhparamCalls(), ElementsAre(MatchesRegex("openssl dhparam -out /etc/ssl/dh/params.pem\\.[A-Za-z0-9]{6} 2048")));
+}
+
+/// openssl reports success on a full disk although it wrote nothing: the old
+/// parameters stay and the run fails.
+TEST_F(StrongDh, AFullFileSystemKeepsTheOldParameters) {
+    box.setup("mount -t tmpfs -o size=16k tmpfs " + kEtc);
+    file(kEtc + "dhparams2048.pem", kExisting);
+    box.setup("dd if=/dev/zero of=" + kEtc + "filler bs=1k 2>/dev/null || true");
+    const quelm::test::SandboxRun r = tool("-D -G");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: openssl dhparam wrote no complete DH parameters for '" + kEtc + "dhparams2048.pem'.\n");
+    EXPECT_EQ(dhparamCalls().size(), 1u);
+    EXPECT_EQ(content(kEtc + "dhparams2048.pem"), kExisting);
+    EXPECT_EQ(listing(kEtc), "dhparams2048.pem\nfiller\n");
+    EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
+}
+
+class DhInterrupted : public StrongDh, public ::testing::WithParamInterface<int> {};
+
+/// The run is ended by a signal while openssl generates: the partial output
+/// and the lock go, openssl is ended, and the tool dies of the signal.
+TEST_P(DhInterrupted, LeavesNothingBehind) {
+    const int signal = GetParam();
+    file(kEtc + "dhparams2048.pem", "OLD\n");
+    box.state("openssl/dhparam.kill-parent", std::to_string(signal));
+    list("/run/lock/gavrel");
+    // A signal ignored when the tool starts stays ignored, so none is.
+    const quelm::test::SandboxRun r =
+        run("env --default-signal=HUP,INT,TERM '" + quelm::test::gavrelPath() +
+            "' -D -G -s nginx --skip-ciphers-protocols\n"
+            "rc=$?\n"
+            "kill -0 \"$(cat \"$SANDBOX_DIR/dhparam.pid\")\" 2>/dev/null && echo running > \"$SANDBOX_DIR/openssl\"\n"
+            "(exit $rc)");
+    EXPECT_EQ(r.status, 128 + signal);
+    EXPECT_EQ(dhparamCalls().size(), 1u);
+    EXPECT_FALSE(box.read("dhparam.pid").empty());
+    EXPECT_EQ(box.read("openssl"), "");
+    EXPECT_EQ(content(kEtc + "dhparams2048.pem"), "OLD\n");
+    EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
+    EXPECT_EQ(listing("/run/lock/gavrel"), "");
+    EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DhInterrupted, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "app/Application.hpp"
 #include "gavrel/OptionParser.hpp"
+#include "gavrel/settings/SignalCleanup.hpp"
 #include "log/GlobalManager.hpp"
 
 int main(int argc, char** argv) {
+    // An interrupted run removes its temporary files and ends the programs it started.
+    installSignalCleanup();
     auto logManager = std::make_unique<quelm::log::GlobalManager>();
     logManager->initConsole();
     std::unique_ptr<OptionParser> parser = makeOptionParser();

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "app/ApplicationError.hpp"
 #include "gavrel/settings/DhParams.hpp"
+#include "gavrel/settings/FileReplacement.hpp"
 #include "gavrel/settings/InstallFile.hpp"
 #include "gavrel/settings/RegularFile.hpp"
 #include "process/CourierService.hpp"
@@ -26,17 +29,19 @@ namespace {
 /// mode and root as owner. The copy is moved into place whole, and a symbolic
 /// link at the destination is replaced, not followed.
 void copyOver(const std::string& source, const std::string& destination) {
-    struct stat old {};
-    const bool existing = ::lstat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (existing) {
-        replaceFile(source, destination, old.st_mode & 0777);
-        if (::lchown(destination.c_str(), old.st_uid, old.st_gid) != 0)
-            throw quelm::ApplicationError(
-                (boost::format("Can't change owner for the file '%1%'.") % destination).str(), 1);
+    FileReplacement out(destination, Links::Replace);
+    FileMode mode{0, 0, 0};
+    if (const std::optional<struct stat> old = out.existing()) {
+        mode = FileMode{old->st_uid, old->st_gid, static_cast<mode_t>(old->st_mode & 0777)};
     } else {
-        replaceFile(source, destination,
-                    static_cast<mode_t>(fs::status(source).permissions() & fs::perms::all));
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0)
+            throw quelm::ApplicationError(
+                (boost::format("Can not read the file '%1%': %2%.") % source % std::strerror(errno)).str(), 1);
+        mode.bits = st.st_mode & 0777;
     }
+    out.copyFile(source);
+    out.commit(mode);
 }
 
 /// The queue for one file, each directive once for every line of the file

@@ -13,6 +13,7 @@
 
 #include "app/ApplicationError.hpp"
 #include "gavrel/modules/FileModule.hpp"
+#include "gavrel/settings/FileReplacement.hpp"
 #include "gavrel/settings/InstallFile.hpp"
 #include "process/QmailService.hpp"
 
@@ -53,20 +54,31 @@ bool QmailModule::onSetCertificate(const TempFilePtr& certificate) {
         if (::lstat(saved.c_str(), &st) == 0)
             throw fs::filesystem_error("cannot save the certificate in use", used, saved,
                                        std::make_error_code(std::errc::file_exists));
-        installFile(used, saved);
-        setPermissions(saved);
+        install(used, saved);
     }
 
     if (certificate)
-        installFile(*certificate, used);
+        install(*certificate, used);
     else if (isRegularFile(saved))
-        installFile(saved, used);
+        install(saved, used);
 
     if (isRegularFile(used)) setPermissions(used);
     return true;
 }
 
-void QmailModule::setPermissions(const std::string& path) {
+void QmailModule::install(const std::string& source, const std::string& destination) {
+    try {
+        lookUpAccounts();
+    } catch (const quelm::ApplicationError&) {
+        // Without qmail's accounts the copy is still made, readable by root
+        // only, and then the missing account is reported.
+        installFile(source, destination);
+        throw;
+    }
+    replaceFile(source, destination, FileMode{*uid_, *gid_, 0640}, Links::Replace);
+}
+
+void QmailModule::lookUpAccounts() {
     if (!uid_) {
         const passwd* user = ::getpwnam(user_.c_str());
         if (!user) throw failure("User '%1%' doesn't exist.", user_);
@@ -77,6 +89,10 @@ void QmailModule::setPermissions(const std::string& path) {
         if (!found) throw failure("Group '%1%' doesn't exist.", group_);
         gid_ = found->gr_gid;
     }
+}
+
+void QmailModule::setPermissions(const std::string& path) {
+    lookUpAccounts();
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
                     fs::perm_options::replace);
     if (::chown(path.c_str(), *uid_, *gid_) != 0)

@@ -34,6 +34,12 @@ public:
     void setPermissions(const std::string& path);
 
 private:
+    /// Puts a copy of `source` at `destination` with qmail's owner, group and
+    /// mode, whole (see FileReplacement).
+    void install(const std::string& source, const std::string& destination);
+    /// Looks qmail's user and group up once; throws when either is missing.
+    void lookUpAccounts();
+
     std::shared_ptr<quelm::process::Service> service_;
     std::string controlDir_;
     std::string user_;

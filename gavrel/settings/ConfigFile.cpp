@@ -2,7 +2,7 @@
 
 #include "app/ApplicationError.hpp"
 #include "gavrel/settings/Descriptor.hpp"
-#include "gavrel/settings/TempFile.hpp"
+#include "gavrel/settings/FileReplacement.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,35 +10,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <locale>
-#include <system_error>
+#include <cstring>
+#include <string_view>
 
-#include <boost/algorithm/string/predicate.hpp>
-#include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
-#include <boost/range/iterator_range.hpp>
-
-namespace fs = boost::filesystem;
 
 namespace {
 
-const char* const kCreateTemp = "Can not create temporary file for '%1%'.";
-const char* const kPermissions = "Can't change permissions for the file '%1%'.";
 const char* const kRead = "Can not read the file '%1%': %2%.";
-const char* const kWriteTemp = "Can not write the temporary file for '%1%': %2%.";
-const char* const kWrite = "Can not write the file '%1%': %2%.";
 
-[[noreturn]] void fail(const char* format, const std::string& path) {
-    throw quelm::ApplicationError((boost::format(format) % path).str(), 1);
+[[noreturn]] void fail(const std::string& path, const std::string& reason) {
+    throw quelm::ApplicationError((boost::format(kRead) % path % reason).str(), 1);
 }
 
-[[noreturn]] void fail(const char* format, const std::string& path, const std::string& reason) {
-    throw quelm::ApplicationError((boost::format(format) % path % reason).str(), 1);
-}
-
-[[noreturn]] void fail(const char* format, const std::string& path, int error) {
-    fail(format, path, std::generic_category().message(error));
-}
+[[noreturn]] void fail(const std::string& path, int error) { fail(path, std::strerror(error)); }
 
 /// Permission bits of a newly created file: 0666 less the umask, and never
 /// writable by group or others, since even under umask 0 a root run must not
@@ -53,159 +38,170 @@ mode_t newFileMode() {
     return mode;
 }
 
-/// What the edit starts from.
-struct Target {
-    bool exists = false;
-    struct stat status {};
-    std::string text;
-};
+/// Case folding of the C locale, without asking any locale.
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-Target readTarget(const std::string& path) {
-    Target target;
-    // Non-blocking, so that a FIFO at the path is refused rather than waited on.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return target;
-        fail(kRead, path, errno);
-    }
-    if (::fstat(fd.get(), &target.status) != 0) fail(kRead, path, errno);
-    if (S_ISDIR(target.status.st_mode)) fail(kRead, path, EISDIR);
-    if (!S_ISREG(target.status.st_mode)) fail(kRead, path, "not a regular file");
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n > 0)
-            target.text.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-            fail(kRead, path, errno);
-    }
-    target.exists = true;
-    return target;
-}
+/// Where a line's text starts after its blanks and tabs; npos for a line
+/// that holds nothing else.
+std::size_t indentation(std::string_view line) { return line.find_first_not_of(" \t"); }
 
-} // namespace
-
-bool lineCarriesKey(const std::string& line, const std::string& key) {
-    const std::size_t pos = line.find_first_not_of(" \t");
-    if (pos == std::string::npos || key.empty()) return false;
+/// Whether the text at `pos` starts with the key's name (ASCII case ignored)
+/// followed by a blank, a tab, the key's separator or the end of the line.
+bool carriesKeyAt(std::string_view line, std::size_t pos, const std::string& key) {
+    if (key.empty()) return false;
     const std::size_t name = key.size() - 1;
     if (line.size() - pos < name) return false;
-    const auto first = line.begin() + static_cast<std::ptrdiff_t>(pos);
-    if (!boost::algorithm::iequals(boost::make_iterator_range(first, first + static_cast<std::ptrdiff_t>(name)),
-                                   boost::make_iterator_range(key.begin(), key.end() - 1),
-                                   std::locale::classic()))
-        return false;
+    for (std::size_t i = 0; i < name; ++i)
+        if (lowerAscii(line[pos + i]) != lowerAscii(key[i])) return false;
     const std::size_t at = pos + name;
     return at == line.size() || line[at] == ' ' || line[at] == '\t' || line[at] == key.back();
 }
 
-namespace {
-
-/// Gives `line` the first directive that it carries and drops that directive.
-/// Returns whether the text changed.
-bool editLine(std::string& line, std::vector<Directive>& directives) {
-    const std::size_t pos = line.find_first_not_of(" \t");
-    if (pos == std::string::npos) return false;
+/// Gives `line` the first directive that it carries, into `text`, and drops
+/// that directive. Returns whether the text changed.
+bool editLine(std::string_view line, std::vector<Directive>& directives, std::string& text) {
+    const std::size_t pos = indentation(line);
+    if (pos == std::string_view::npos) return false;
     const auto it = std::find_if(directives.begin(), directives.end(),
-                                 [&](const Directive& d) { return lineCarriesKey(line, d.key); });
+                                 [&](const Directive& d) { return carriesKeyAt(line, pos, d.key); });
     if (it == directives.end()) return false;
-    std::string text = line.substr(0, pos) + it->key + it->value;
+    text.assign(line.substr(0, pos));
+    text += it->key;
+    text += it->value;
     directives.erase(it);
-    if (text == line) return false;
-    line = std::move(text);
-    return true;
+    return text != line;
 }
 
-/// Builds the edited content in `out`; returns whether it differs from `in`.
-bool editText(const std::string& in, const ConfigFile& file, std::vector<Directive>& directives,
-              std::string& out) {
-    bool edited = false;
-    for (std::size_t begin = 0; begin < in.size();) {
-        std::size_t end = in.find('\n', begin);
-        if (end == std::string::npos) end = in.size();
-        std::string line = in.substr(begin, end - begin);
-        begin = end + 1;
-        edited = editLine(line, directives) || edited;
-        out += line;
-        out += '\n';
-    }
-    if (directives.empty()) return edited;
-    for (const std::string& line : file.header) out += line + '\n';
-    for (const Directive& d : directives) out += d.key + d.value + '\n';
-    for (const std::string& line : file.footer) out += line + '\n';
-    return true;
-}
+/// The lines of an open file, read in blocks: only the current block and a
+/// line that spans blocks are held, so memory is bounded by the longest line.
+class LineReader {
+public:
+    LineReader(int fd, const std::string& path) : fd_(fd), path_(path), block_(1 << 16) {}
 
-/// Writes `text` into a temporary file beside `target` and renames it over
-/// `target`, so the target is either the old file or the complete new one.
-/// The new file takes the old one's owner, group and mode, or new-file bits.
-/// Returns false, with no temporary file left, when an existing target is a
-/// mount point (a file bind-mounted into place), which no rename can replace.
-bool replaceFile(const std::string& path, const std::string& target, const std::string& text,
-                 const struct stat* old) {
-    TempFilePtr temp = makeTempFile(target);
-    if (!temp) fail(kCreateTemp, path);
-    Descriptor fd(::open(temp->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) fail(kCreateTemp, path);
-    if (const int error = writeAt(fd.get(), text.data(), text.size(), 0)) fail(kWriteTemp, path, error);
-    if (::fsync(fd.get()) != 0) fail(kWriteTemp, path, errno);
-    // The owner goes first: changing it clears the set-id bits.
-    const bool permitted = old ? ::fchown(fd.get(), old->st_uid, old->st_gid) == 0 &&
-                                     ::fchmod(fd.get(), old->st_mode & 07777) == 0
-                               : ::fchmod(fd.get(), newFileMode()) == 0;
-    if (!permitted) fail(kPermissions, *temp);
-    if (!fd.close()) fail(kWriteTemp, path, errno);
-    boost::system::error_code ec;
-    fs::rename(*temp, target, ec);
-    if (ec) {
-        if (old && (ec == boost::system::errc::device_or_resource_busy ||
-                    ec == boost::system::errc::cross_device_link))
-            return false;
-        throw fs::filesystem_error("boost::filesystem::rename", *temp, target, ec);
+    /// The next line, without its line feed, and where it starts in the
+    /// file; false at the end. A last line without a line feed counts too.
+    bool next(std::string_view& line, off_t& offset) {
+        if (spanned_) {
+            long_.clear();
+            spanned_ = false;
+        }
+        for (;;) {
+            const char* start = block_.data() + begin_;
+            const std::size_t left = end_ - begin_;
+            if (const void* feed = left ? std::memchr(start, '\n', left) : nullptr) {
+                const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(feed) - start);
+                if (long_.empty()) {
+                    line = std::string_view(start, length);
+                    offset = blockOffset_ + static_cast<off_t>(begin_);
+                } else {
+                    long_.append(start, length);
+                    line = long_;
+                    offset = longOffset_;
+                    spanned_ = true;
+                }
+                begin_ += length + 1;
+                return true;
+            }
+            if (left) {
+                if (long_.empty()) longOffset_ = blockOffset_ + static_cast<off_t>(begin_);
+                long_.append(start, left);
+                begin_ = end_;
+            }
+            if (!fill()) {
+                if (long_.empty()) return false;
+                line = long_;
+                offset = longOffset_;
+                spanned_ = true;
+                return true;
+            }
+        }
     }
-    temp->clear();  // moved into place: nothing is left to remove
-    return true;
-}
 
-/// Rewrites a file in place, which keeps its hard links and a bind mount over it.
-/// The room is reserved first, so that a full disk fails before the file is
-/// touched; a later failure puts the old content back as far as it can.
-void rewriteInPlace(const std::string& path, const std::string& target, const Target& old,
-                    const std::string& text) {
-    Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) fail(kWrite, path, errno);
-    if (text.size() > old.text.size() &&
-        ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
-        fail(kWrite, path, errno);
-    int error = writeAt(fd.get(), text.data(), text.size(), 0);
-    if (!error && ::ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0) error = errno;
-    if (!error && ::fsync(fd.get()) != 0) error = errno;
-    if (error) {
-        if (writeAt(fd.get(), old.text.data(), old.text.size(), 0) == 0 &&
-            ::ftruncate(fd.get(), static_cast<off_t>(old.text.size())) == 0)
-            ::fsync(fd.get());
-        fail(kWrite, path, error);
+private:
+    /// Reads the next block; false at the end of the file.
+    bool fill() {
+        blockOffset_ += static_cast<off_t>(end_);
+        begin_ = end_ = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd_, block_.data(), block_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(path_, errno);
+            end_ = static_cast<std::size_t>(n);
+            return n > 0;
+        }
     }
-    if (!fd.close()) fail(kWrite, path, errno);
-}
+
+    int fd_;
+    const std::string& path_;
+    std::vector<char> block_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    off_t blockOffset_ = 0;  ///< where block_ starts in the file
+    std::string long_;       ///< a line that spans blocks
+    off_t longOffset_ = 0;
+    bool spanned_ = false;   ///< the last line returned was long_
+};
 
 } // namespace
 
+bool lineCarriesKey(const std::string& line, const std::string& key) {
+    const std::size_t pos = indentation(line);
+    return pos != std::string::npos && carriesKeyAt(line, pos, key);
+}
+
 bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives) {
     if (directives.empty()) return false;
-    const Target target = readTarget(file.path);
-    std::string text;
-    if (!editText(target.text, file, directives, text)) return false;
-    if (!target.exists) {
-        replaceFile(file.path, file.path, text, nullptr);
+    // Held from the read to the rename, so that runs updating this file take turns.
+    FileReplacement out(file.path, Links::Follow);
+
+    // Non-blocking, so that a FIFO at the path is refused rather than waited on.
+    Descriptor in(::open(out.target().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (in.get() < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) fail(file.path, errno);
     } else {
-        // Write where a symbolic link points, so the link stays a link.
-        const std::string resolved = fs::canonical(file.path).string();
-        if (target.status.st_nlink > 1 || !replaceFile(file.path, resolved, text, &target.status))
-            rewriteInPlace(file.path, resolved, target, text);
+        if (::fstat(in.get(), &status) != 0) fail(file.path, errno);
+        if (S_ISDIR(status.st_mode)) fail(file.path, EISDIR);
+        if (!S_ISREG(status.st_mode)) fail(file.path, "not a regular file");
     }
+
+    // The output is written only from the first changed line on: unchanged
+    // stretches of the input are copied by the kernel, up to each changed
+    // line and, once every directive found its line, to the end.
+    bool edited = false;
+    off_t copied = 0;
+    if (in.get() >= 0) {
+        LineReader reader(in.get(), file.path);
+        std::string_view line;
+        off_t offset = 0;
+        std::string text;
+        while (!directives.empty() && reader.next(line, offset)) {
+            if (!editLine(line, directives, text)) continue;
+            out.copy(in.get(), copied, offset - copied, file.path);
+            text += '\n';
+            out.write(text);
+            copied = offset + static_cast<off_t>(line.size()) + 1;
+            edited = true;
+        }
+    }
+    if (!edited && directives.empty()) return false;
+
+    if (in.get() >= 0) {
+        const off_t rest = out.copy(in.get(), copied, -1, file.path);
+        char last = '\n';
+        if (rest > 0 && ::pread(in.get(), &last, 1, copied + rest - 1) != 1) fail(file.path, errno);
+        if (last != '\n') out.write("\n", 1);
+    }
+    if (!directives.empty()) {
+        std::string block;
+        for (const std::string& line : file.header) block += line + '\n';
+        for (const Directive& d : directives) block += d.key + d.value + '\n';
+        for (const std::string& line : file.footer) block += line + '\n';
+        out.write(block);
+    }
+    if (in.get() >= 0)
+        out.commit(FileMode{status.st_uid, status.st_gid, static_cast<mode_t>(status.st_mode & 07777)});
+    else
+        out.commit(FileMode{::geteuid(), ::getegid(), newFileMode()});
     return true;
 }

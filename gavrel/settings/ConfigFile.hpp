@@ -19,22 +19,27 @@ struct ConfigFile {
     std::vector<std::string> footer;
 };
 
-/// Whether the editor takes `line` for a line of `key`: after its indentation
-/// (blanks and tabs) it starts with the key's name, ASCII case ignored,
-/// followed by a blank, a tab, the key's separator or the end of the line.
+/// Whether `line` carries `key`: after its blanks and tabs it starts with
+/// the key's name (ASCII case ignored) followed by a blank, a tab, the key's
+/// separator or the end of the line. This is how the editor finds the line
+/// of a directive.
 bool lineCarriesKey(const std::string& line, const std::string& key);
 
 /// Rewrites the first line of `file.path` that carries each directive's key
-/// (ASCII case ignored, indentation kept, the rest of the line replaced) and
-/// appends the directives that found no line, framed by the header and footer.
-/// A missing file is created. Consumes `directives`: each one is removed as it
+/// (see lineCarriesKey; indentation kept, the rest of the line replaced) and
+/// appends the directives that found no line, framed by the header and
+/// footer. A missing file is created; a symbolic link is followed and the
+/// file it names rewritten. Consumes `directives`: each one is removed as it
 /// matches a line.
 ///
-/// Returns true when the file's content changed; an unchanged file is not
-/// touched. The file is replaced only by a complete result: on any failure it
-/// is left as it was, and no temporary file remains.
+/// The file is processed line by line, so memory is bounded by its longest
+/// line, not its size, and it is read only up to the line of the last
+/// directive when nothing changes. Returns true when the file's content
+/// changed; an unchanged file is not touched and no temporary file is made.
+/// The file is replaced only by a complete result, through FileReplacement
+/// (which also makes runs that update it take turns): on any failure it is
+/// left as it was, and no temporary file remains.
 ///
-/// Throws quelm::ApplicationError (exit code 1) when the file cannot be read or
-/// the result cannot be written, and boost::filesystem::filesystem_error when
-/// the file cannot be resolved or replaced.
+/// Throws quelm::ApplicationError (exit code 1) when the file cannot be read
+/// or the result cannot be written or put in place.
 bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives);

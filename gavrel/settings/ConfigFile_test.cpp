@@ -4,11 +4,15 @@
 #include "log/testing/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include <gmock/gmock.h>
 
@@ -105,6 +109,58 @@ TEST_F(ConfigFileTest, AppliesDirectivesInQueueOrder) {
         EXPECT_EQ(readFile(path()), c.after);
         EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
     }
+}
+
+/// The file is read in blocks: lines longer than a block, and directive
+/// lines on either side of a block's end, read as any other line.
+TEST_F(ConfigFileTest, LinesAcrossReadBlocks) {
+    const std::string longLine(200000, 'x');
+    for (std::size_t at = 65536 - 4; at <= 65536 + 4; ++at) {
+        SCOPED_TRACE(at);
+        // The directive's line starts `at` bytes into the file.
+        const std::string before = std::string(at - 1, 'f') + "\n";
+        writeFile(path(), before + "a 1\n" + longLine + "\nb 2");
+        std::vector<Directive> directives{{"b ", "y"}, {"a ", "x"}};
+        EXPECT_TRUE(updateConfigFile({path(), {}, {}}, directives));
+        EXPECT_EQ(readFile(path()), before + "a x\n" + longLine + "\nb y\n");
+    }
+    writeFile(path(), "c " + longLine + "\nd 1\n");
+    std::vector<Directive> directives{{"c ", "short"}, {"d ", longLine}};
+    EXPECT_TRUE(updateConfigFile({path(), {}, {}}, directives));
+    EXPECT_EQ(readFile(path()), "c short\nd " + longLine + "\n");
+    EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
+}
+
+/// Memory follows the longest line, not the file: a 64 MiB file is edited
+/// at its very end by a run that stays far below the file's size.
+TEST_F(ConfigFileTest, LargeFileIsEditedInBoundedMemory) {
+    const std::string line = "        location /static/ { root /var/www/html; expires 30d; }\n";
+    std::uintmax_t size = 0;
+    {
+        std::ofstream out(path(), std::ios::binary);
+        for (; size < (64u << 20); size += line.size()) out << line;
+        out << "ssl_protocols TLSv1;\n";
+    }
+    const pid_t editor = ::fork();
+    ASSERT_GE(editor, 0);
+    if (editor == 0) {
+        ::freopen("/dev/null", "w", stdout);
+        ::execl(CONFIG_PROBE, CONFIG_PROBE, path().c_str(), "ssl_protocols ", "TLSv1.2;", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(editor, &status, 0, &usage), editor);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "KiB at the peak";
+    const std::string expected = line + "ssl_protocols TLSv1.2;\n";
+    EXPECT_EQ(fs::file_size(path()), size - line.size() + expected.size());
+    std::ifstream in(path(), std::ios::binary);
+    in.seekg(-static_cast<std::streamoff>(expected.size()), std::ios::end);
+    std::string tail(expected.size(), '\0');
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_EQ(tail, expected);
+    EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
 }
 
 TEST_F(ConfigFileTest, CreatesAMissingFileWithTheFrameAndLeavesItAloneWhenItReadsRight) {
@@ -315,6 +371,23 @@ TEST(ConfigFileSandbox, BindMountedTargetIsRewrittenInPlace) {
     const std::string inode = box.read("before");
     EXPECT_EQ(box.read("after"), inode + inode);
     EXPECT_EQ(box.read("listing"), "ssl.conf\n");
+}
+
+/// On a read-only file system a file that already reads right is left
+/// alone and reported unchanged; a change fails before anything is written.
+TEST(ConfigFileSandbox, ReadOnlyFileSystem) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("d=/etc/nginx/conf.d\n"
+              "mkdir -p $d && mount -t tmpfs -o size=64k tmpfs $d\n"
+              "printf 'ssl_protocols TLSv1.2;\\n' > $d/ssl.conf\n"
+              "mount -o remount,ro $d\n");
+    const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n'") + CONFIG_PROBE +
+                                              "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n'" +
+                                              CONFIG_PROBE + "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.3;'\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "unchanged\n");
+    EXPECT_EQ(r.err, "Can not create temporary file for '/etc/nginx/conf.d/ssl.conf'.\n");
 }
 
 } // namespace

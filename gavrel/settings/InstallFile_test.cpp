@@ -80,17 +80,17 @@ TEST_F(InstallFileTest, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
     EXPECT_EQ(lstatOf(elsewhere.string()).st_mode & 07777, 0644u);
 }
 
-TEST_F(InstallFileTest, CreatesAMissingDestinationWithTheGivenMode) {
+TEST_F(InstallFileTest, CreatesAMissingDestinationForRootOnly) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to root";
-    replaceFile(source, dest, 0644);
-    EXPECT_EQ(lstatOf(dest).st_mode & 07777, 0644u);
+    installFile(source, dest);
+    EXPECT_EQ(lstatOf(dest).st_mode & 07777, 0600u);
     EXPECT_EQ(read(dest), read(source));
 }
 
 TEST_F(InstallFileTest, FailureLeavesTheDestinationAndNoStrayFile) {
     write(dest, "old\n");
     fs::remove(source);
-    EXPECT_THROW(installFile(source, dest), fs::filesystem_error);
+    EXPECT_THROW(installFile(source, dest), quelm::ApplicationError);
     EXPECT_EQ(read(dest), "old\n");
     EXPECT_EQ(entries(), 1u);
 
@@ -98,11 +98,18 @@ TEST_F(InstallFileTest, FailureLeavesTheDestinationAndNoStrayFile) {
     write(source, "new\n");
     fs::remove(dest);
     fs::create_directory(dest);
-    EXPECT_THROW(installFile(source, dest), std::exception);
+    EXPECT_THROW(installFile(source, dest), quelm::ApplicationError);
     EXPECT_TRUE(fs::is_directory(dest));
     EXPECT_EQ(entries(), 2u);
 }
 
-TEST_F(InstallFileTest, MissingDirectoryIsAFileSystemError) {
-    EXPECT_THROW(installFile(source, (dir / "none" / "dest.pem").string()), fs::filesystem_error);
+TEST_F(InstallFileTest, MissingDirectoryIsReported) {
+    const std::string missing = (dir / "none" / "dest.pem").string();
+    try {
+        installFile(source, missing);
+        FAIL() << "no error";
+    } catch (const quelm::ApplicationError& e) {
+        EXPECT_EQ(std::string(e.what()), "Can not create temporary file for '" + missing + "'.");
+        EXPECT_EQ(e.exitCode(), 1);
+    }
 }

@@ -6,18 +6,24 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "gavrel/settings/SignalCleanup.hpp"
+
 TempFilePtr makeTempFile(const std::string& base) {
     static const std::string suffix = ".XXXXXX";
     auto path = std::make_unique<std::string>(base + suffix);
+    // No signal may come between making the file and registering it.
+    const SignalBlock block;
     // The descriptor is closed at once: users reopen the file by name.
     const int fd = mkostemp(path->data(), O_CLOEXEC);
     if (fd < 0) return emptyFileHandle();
     ::close(fd);
+    registerCleanup(*path, path.get());
     return TempFilePtr(path.release(), removeTempFile);
 }
 
 void removeTempFile(std::string* path) noexcept {
     if (!path) return;
+    unregisterCleanup(path);
     // A holder is released on every path out of a call, error paths included,
     // so a file that cannot be removed is left behind rather than reported.
     boost::system::error_code ec;
@@ -27,3 +33,9 @@ void removeTempFile(std::string* path) noexcept {
 }
 
 TempFilePtr emptyFileHandle() { return TempFilePtr(nullptr, removeTempFile); }
+
+void keepTempFile(TempFilePtr& holder) noexcept {
+    if (!holder) return;
+    unregisterCleanup(holder.get());
+    delete holder.release();
+}

@@ -9,6 +9,8 @@ using TempFilePtr = std::unique_ptr<std::string, void (*)(std::string*)>;
 
 /// Creates a new, empty file named `base` + "." + six unique characters, so it
 /// lies beside `base`. Returns an empty holder when no file could be created.
+/// The file is also removed when SIGINT, SIGTERM or SIGHUP ends the run
+/// while the holder owns it (see SignalCleanup.hpp).
 TempFilePtr makeTempFile(const std::string& base);
 
 /// The deleter of TempFilePtr: removes the file when the path names a regular
@@ -17,3 +19,7 @@ void removeTempFile(std::string* path) noexcept;
 
 /// A holder that owns no file.
 TempFilePtr emptyFileHandle();
+
+/// Lets go of a file that was renamed into place: the holder becomes empty
+/// and nothing is removed, now or on a signal.
+void keepTempFile(TempFilePtr& holder) noexcept;

@@ -41,6 +41,16 @@ TEST_F(TempFileTest, CreatesAnEmptyPrivateFileBesideTheBaseAndRemovesItOnRelease
     EXPECT_TRUE(fs::exists(*second));
 }
 
+TEST_F(TempFileTest, KeepingAFileEmptiesTheHolderAndLeavesTheFile) {
+    TempFilePtr holder = makeTempFile((dir_ / "ssl.conf").string());
+    ASSERT_TRUE(holder);
+    const std::string kept = *holder;
+    keepTempFile(holder);
+    EXPECT_FALSE(holder);
+    EXPECT_TRUE(fs::is_regular_file(kept));
+    keepTempFile(holder);  // an empty holder: nothing to do
+}
+
 TEST_F(TempFileTest, GivesAnEmptyHolderWhenTheDirectoryIsMissing) {
     const TempFilePtr holder = makeTempFile((dir_ / "missing" / "ssl.conf").string());
     EXPECT_FALSE(holder);

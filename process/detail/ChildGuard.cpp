@@ -8,9 +8,27 @@
 
 #include <boost/process/exception.hpp>
 
+#include "process/ChildHook.hpp"
+
 namespace quelm::process::detail {
 
+namespace {
+
+/// Waits for the child to end without reaping it, then tells the hook, so
+/// that the hook never holds a pid that may already belong to another process.
+void reportEnd(pid_t pid) noexcept {
+    const ChildHook hook = childHook();
+    if (!hook) return;
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
+    }
+    hook(pid, false);
+}
+
+} // namespace
+
 int waitForExit(pid_t pid) {
+    reportEnd(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) == -1) {
         if (errno != EINTR)
@@ -25,6 +43,7 @@ int waitForExit(pid_t pid) {
 
 void killAndReap(pid_t pid) noexcept {
     ::kill(pid, SIGKILL);
+    reportEnd(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
     }

@@ -12,6 +12,7 @@
 #include <boost/process/posix.hpp>
 
 #include "process/detail/ChildGuard.hpp"
+#include "process/detail/ChildStart.hpp"
 #include "process/detail/CmdLine.hpp"
 #include "process/detail/SafeExec.hpp"
 #include "process/detail/ThrowCmdLine.hpp"
@@ -20,7 +21,8 @@ namespace quelm::process::detail {
 
 /// Starts argv[0] (see findProgram) with the rest of argv as arguments and
 /// SIGCHLD at its default disposition. name becomes the program as given
-/// once the launch succeeded.
+/// once the launch succeeded. The child hook, when set, learns of the child
+/// before any signal handler can run.
 template <typename... Options>
 boost::process::child launch(std::string& name, const std::vector<std::string>& argv,
                              Options&&... options) {
@@ -28,11 +30,14 @@ boost::process::child launch(std::string& name, const std::vector<std::string>& 
     if (argv.empty() || argv.front().empty())
         throwLaunchError(argv.empty() ? "???..." : "",
                          std::make_error_code(std::errc::no_such_file_or_directory));
+    const ChildStart start;
     // exe and args given apart: Boost splits a lone command at blanks.
-    return boost::process::child(
-        boost::process::exe = argv.front(),
-        boost::process::args = std::vector<std::string>(argv.begin() + 1, argv.end()), SafeExec(),
-        CmdLine(name), std::forward<Options>(options)..., boost::process::posix::sig.dfl());
+    boost::process::child child(boost::process::exe = argv.front(),
+                                boost::process::args = std::vector<std::string>(argv.begin() + 1, argv.end()),
+                                start.inChild(), SafeExec(), CmdLine(name), std::forward<Options>(options)...,
+                                boost::process::posix::sig.dfl());
+    start.started(child);
+    return child;
 }
 
 /// Starts argv as launch does and waits for it to end. Returns its exit

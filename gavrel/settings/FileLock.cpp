@@ -1,0 +1,103 @@
+#include "gavrel/settings/FileLock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <boost/format.hpp>
+
+#include "app/ApplicationError.hpp"
+#include "gavrel/settings/SignalCleanup.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& path, const std::string& reason) {
+    throw quelm::ApplicationError(
+        (boost::format("Can not lock the file '%1%': %2%.") % path % reason).str(), 1);
+}
+
+[[noreturn]] void fail(const std::string& path, int error) { fail(path, std::strerror(error)); }
+
+/// 64-bit FNV-1a: a stable name for any path.
+std::uint64_t hash(const std::string& text, std::uint64_t h = 14695981039346656037ull) {
+    for (const unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+/// Makes the lock directory where it is missing (root's, mode 0755) and
+/// checks that only root, or this run's user, can add or swap its entries.
+void makeLockDir(const std::string& path) {
+    const std::string dir = FileLock::kLockDir;
+    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const std::string part = dir.substr(0, slash);
+        if (::mkdir(part.c_str(), 0755) == 0)
+            ::chmod(part.c_str(), 0755);  // whatever the umask
+        else if (errno != EEXIST)
+            fail(path, errno);
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) fail(path, errno);
+    if (!S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & 022) != 0)
+        fail(path, dir + " is not a private directory");
+}
+
+} // namespace
+
+std::string FileLock::lockPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The directory by its identity, so that links and bind mounts on the
+    // way to it do not give one file two locks.
+    struct stat st {};
+    const std::uint64_t key = ::stat(dir.c_str(), &st) == 0
+                                  ? hash(base, hash(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/"))
+                                  : hash(path);
+    std::string readable;
+    for (const char c : base.substr(0, 64))
+        readable += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '_';
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "-%016" PRIx64 ".lock", key);
+    return std::string(kLockDir) + "/" + readable + suffix;
+}
+
+FileLock::FileLock(const std::string& path) : name_(lockPath(path)) {
+    makeLockDir(path);
+    for (;;) {
+        fd_ = ::open(name_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) fail(path, errno);
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd_);
+            fail(path, error);
+        }
+        // The run before may have removed the file we waited on; then the
+        // lock is the file now under that name.
+        struct stat held {}, named {};
+        if (::fstat(fd_, &held) == 0 && ::lstat(name_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            break;
+        ::close(fd_);
+    }
+    registerCleanup(name_, this);
+}
+
+FileLock::~FileLock() {
+    // Removed while still held, so that no one locks a file about to go.
+    unregisterCleanup(this);
+    ::unlink(name_.c_str());
+    ::close(fd_);
+}

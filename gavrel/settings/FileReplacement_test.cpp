@@ -1,0 +1,95 @@
+#include "gavrel/settings/FileReplacement.hpp"
+
+#include <gmock/gmock.h>
+
+#include "tests/sandbox/Sandbox.hpp"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+/// One replacement of /etc/box/f, on a small file system of its own, by a
+/// 5000-byte copy of /root/new owned 1234:5678 with mode 640.
+struct Case {
+    const char* name;
+    std::string setup;   ///< bash; $d is the directory
+    const char* links;   ///< "follow" or "replace"
+    const char* source;  ///< the file copied
+    int status;
+    const char* error;   ///< part of the message, "" for none
+    const char* report;  ///< bash that shows what stands where afterwards; `what F` prints "new" or F's content
+    const char* after;   ///< its output
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class FileReplacementSandbox : public ::testing::TestWithParam<Case> {};
+
+const char* const kFill = "dd if=/dev/zero of=$d/filler bs=1k 2>/dev/null || true\n";
+
+TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
+    REQUIRE_SANDBOX();
+    const Case& c = GetParam();
+    quelm::test::Sandbox box;
+    box.setup(std::string("d=/etc/box\n"
+                          "mkdir -p $d && mount -t tmpfs -o size=64k tmpfs $d\n"
+                          "head -c 5000 /dev/zero | tr '\\0' n > /root/new\n") +
+              c.setup);
+    const quelm::test::SandboxRun r =
+        box.run(std::string("d=/etc/box\n"
+                            "what() { if cmp -s /root/new \"$1\"; then echo new; else cat \"$1\"; fi; }\n'") +
+                REPLACE_PROBE + "' " + c.source + " $d/f " + c.links +
+                " 1234 5678 640\n"
+                "rc=$?\n" +
+                c.report +
+                "\necho locks: $(ls -A /run/lock/gavrel)\n"
+                "exit $rc\n");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (*c.error)
+        EXPECT_THAT(r.err, HasSubstr(c.error));
+    else
+        EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, std::string(c.after) + "locks:\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FileReplacementSandbox,
+    ::testing::Values(
+        Case{"RegularFile", "echo old > $d/f", "follow", "/root/new", 0, "",
+             "ls -A $d; stat -c '%F %a %u %g %h' $d/f; what $d/f", "f\nregular file 640 1234 5678 1\nnew\n"},
+        Case{"MissingFile", "", "follow", "/root/new", 0, "", "ls -A $d; stat -c '%F %a %u %g' $d/f; what $d/f",
+             "f\nregular file 640 1234 5678\nnew\n"},
+        Case{"LinkFollowed", "echo old > $d/real && ln -s real $d/f", "follow", "/root/new", 0, "",
+             "ls -A $d; stat -c %F $d/f; stat -c '%a %u %g' $d/real; what $d/real",
+             "f\nreal\nsymbolic link\n640 1234 5678\nnew\n"},
+        Case{"LinkToNothingFollowed", "ln -s real $d/f", "follow", "/root/new", 0, "",
+             "ls -A $d; stat -c %F $d/f; what $d/real", "f\nreal\nsymbolic link\nnew\n"},
+        Case{"LinkReplaced", "echo old > $d/real && ln -s real $d/f", "replace", "/root/new", 0, "",
+             "ls -A $d; stat -c %F $d/f; what $d/f; what $d/real", "f\nreal\nregular file\nnew\nold\n"},
+        Case{"HardLinksRewrittenInPlace", "echo old > $d/f && ln $d/f $d/g", "follow", "/root/new", 0, "",
+             "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/f; what $d/g", "f\ng\n2 640 1234 5678\nnew\nnew\n"},
+        Case{"BindMountRewrittenInPlace", "echo old > /root/src && touch $d/f && mount --bind /root/src $d/f",
+             "follow", "/root/new", 0, "",
+             "ls -A $d; what /root/src; [ $(stat -c %i $d/f) = $(stat -c %i /root/src) ] && echo same",
+             "f\nnew\nsame\n"},
+        Case{"FullFileSystem", "echo old > $d/f\n" + std::string(kFill), "follow", "/root/new", 1,
+             "No space left on device", "ls -A $d; what $d/f", "f\nfiller\nold\n"},
+        // Room for the new copy and the old one beside it, not for the file
+        // to grow in place: it fails before the file is touched.
+        Case{"FullFileSystemInPlace",
+             "echo old > $d/f && ln $d/f $d/g\n" + std::string(kFill) + "truncate -s -12K $d/filler", "follow",
+             "/root/new", 1, "No space left on device", "ls -A $d; what $d/f; what $d/g", "f\nfiller\ng\nold\nold\n"},
+        Case{"ReadOnlyFileSystem", "echo old > $d/f && mount -o remount,ro $d", "follow", "/root/new", 1,
+             "Can not create temporary file for '/etc/box/f'.", "ls -A $d; what $d/f", "f\nold\n"},
+        Case{"DirectoryAtTheTarget", "mkdir $d/f", "replace", "/root/new", 1,
+             "Can not write the file '/etc/box/f': Is a directory.", "ls -A $d; stat -c %F $d/f",
+             "f\ndirectory\n"},
+        Case{"FifoAtTheTarget", "mkfifo $d/f", "follow", "/root/new", 1,
+             "Can not write the file '/etc/box/f': not a regular file.", "ls -A $d; stat -c %F $d/f",
+             "f\nfifo\n"},
+        Case{"MissingSource", "echo old > $d/f", "replace", "/root/none", 1,
+             "Can not read the file '/root/none': No such file or directory.", "ls -A $d; what $d/f",
+             "f\nold\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,28 @@
+/// Replaces one file with a copy of another, for tests that need the
+/// replacement routine at the server's real paths and on mounts:
+///   gavrel_replace_probe SOURCE DESTINATION follow|replace OWNER GROUP MODE
+/// MODE is octal. An error goes to stderr with a non-zero exit status.
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "app/ApplicationError.hpp"
+#include "gavrel/settings/FileReplacement.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 7) {
+        std::cerr << "usage: " << argv[0] << " SOURCE DESTINATION follow|replace OWNER GROUP MODE\n";
+        return 64;
+    }
+    const Links links = std::string(argv[3]) == "follow" ? Links::Follow : Links::Replace;
+    const FileMode mode{static_cast<uid_t>(std::stoul(argv[4])), static_cast<gid_t>(std::stoul(argv[5])),
+                        static_cast<mode_t>(std::stoul(argv[6], nullptr, 8))};
+    try {
+        replaceFile(argv[1], argv[2], mode, links);
+        return 0;
+    } catch (const quelm::ApplicationError& e) {
+        std::cerr << e.what() << '\n';
+        return e.exitCode();
+    }
+}

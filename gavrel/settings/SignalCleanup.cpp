@@ -1,0 +1,120 @@
+#include "gavrel/settings/SignalCleanup.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "process/ChildHook.hpp"
+
+namespace {
+
+/// More than a run ever holds at once: a few temporary files, one lock and
+/// one child at a time.
+constexpr int kSlots = 64;
+
+static_assert(std::atomic<char*>::is_always_lock_free, "the handler reads the slots");
+static_assert(std::atomic<pid_t>::is_always_lock_free, "the handler reads the slots");
+
+/// Written only outside the handler; the handler only loads them.
+std::atomic<char*> paths[kSlots];
+const void* owners[kSlots];
+std::atomic<pid_t> children[kSlots];
+
+constexpr int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+sigset_t cleanupSignals() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : kSignals) ::sigaddset(&set, signal);
+    return set;
+}
+
+extern "C" void onSignal(int signal) {
+    for (std::atomic<char*>& slot : paths) {
+        if (const char* path = slot.load()) ::unlink(path);
+    }
+    for (std::atomic<pid_t>& slot : children) {
+        const pid_t pid = slot.load();
+        if (pid <= 0) continue;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
+        }
+    }
+    // Die of the same signal: back to the default action, raised while it is
+    // still blocked by this handler, then let in.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+    sigset_t self;
+    ::sigemptyset(&self);
+    ::sigaddset(&self, signal);
+    ::sigprocmask(SIG_UNBLOCK, &self, nullptr);
+}
+
+void watchChild(pid_t pid, bool running) {
+    if (running) {
+        for (std::atomic<pid_t>& slot : children) {
+            pid_t none = 0;
+            if (slot.compare_exchange_strong(none, pid)) return;
+        }
+    } else {
+        for (std::atomic<pid_t>& slot : children) {
+            pid_t known = pid;
+            if (slot.compare_exchange_strong(known, 0)) return;
+        }
+    }
+}
+
+} // namespace
+
+void installSignalCleanup() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    action.sa_mask = cleanupSignals();
+    for (const int signal : kSignals) {
+        struct sigaction old {};
+        if (::sigaction(signal, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+    quelm::process::setChildHook(watchChild);
+}
+
+void registerCleanup(const std::string& path, const void* owner) {
+    installSignalCleanup();
+    for (int i = 0; i < kSlots; ++i) {
+        if (paths[i].load()) continue;
+        char* copy = ::strdup(path.c_str());
+        if (!copy) return;
+        owners[i] = owner;
+        paths[i].store(copy);
+        return;
+    }
+}
+
+void unregisterCleanup(const void* owner) noexcept {
+    for (int i = 0; i < kSlots; ++i) {
+        if (owners[i] != owner || !paths[i].load()) continue;
+        owners[i] = nullptr;
+        std::free(paths[i].exchange(nullptr));
+        return;
+    }
+}
+
+SignalBlock::SignalBlock() noexcept {
+    const sigset_t set = cleanupSignals();
+    blocked_ = ::sigprocmask(SIG_BLOCK, &set, &old_) == 0;
+}
+
+SignalBlock::~SignalBlock() {
+    if (blocked_) ::sigprocmask(SIG_SETMASK, &old_, nullptr);
+}

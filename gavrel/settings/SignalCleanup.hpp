@@ -1,0 +1,42 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+
+/// What an interrupted run leaves behind: nothing it can help. On SIGINT,
+/// SIGTERM or SIGHUP the handler removes every registered file (temporary
+/// files not yet renamed into place, held lock files), ends every program the
+/// run started that still runs, and then lets the signal end the process as
+/// it would have without the handler, so the caller sees the usual status.
+/// The handler only reads slots prepared in advance and calls unlink, kill
+/// and waitpid. A signal that was ignored when the handlers were installed
+/// stays ignored.
+
+/// Installs the handlers and watches the programs that the process library
+/// starts. Safe to call more than once.
+void installSignalCleanup();
+
+/// Registers a file for removal on a signal, on behalf of `owner`, which
+/// must call unregisterCleanup before the file is gone or renamed into place.
+/// Installs the handlers on first use.
+void registerCleanup(const std::string& path, const void* owner);
+
+/// Forgets the file registered on behalf of `owner`, if any. Never throws.
+void unregisterCleanup(const void* owner) noexcept;
+
+/// Holds SIGINT, SIGTERM and SIGHUP back while it lives, for a step that
+/// must not be cut short by them (a file rewritten in place); a signal that
+/// came meanwhile is handled when it ends.
+class SignalBlock {
+public:
+    SignalBlock() noexcept;
+    ~SignalBlock();
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t old_{};
+    bool blocked_ = false;
+};
