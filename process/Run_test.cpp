@@ -154,6 +154,19 @@ TEST_F(RunTest, LaunchFailureNamesTheProgram) {
                   "failed on execve('" + plain + "', ...): " + systemMessage(EACCES));
     }
 
+    // A bare name that PATH does not hold fails before any pipe exists.
+    ::setenv("PATH", (dir_.string() + ":/nonexistent").c_str(), 1);
+    for (const auto& [program, error] :
+         {std::pair<std::string, int>{"quelm-missing", ENOENT}, {"plain", EACCES}}) {
+        try {
+            runAndCapture(program, {}, bp::std_out > out, ThrowCmdLine());
+            FAIL() << "no error";
+        } catch (const bp::process_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "failed on execve('" + program + "', ...): " + systemMessage(error));
+        }
+    }
+
     for (const auto& [argv, name] : {std::pair<std::vector<std::string>, std::string>{{}, "???..."},
                                      {{"", "x"}, ""}}) {
         try {

@@ -29,10 +29,13 @@ boost::process::child launch(std::string& name, const std::vector<std::string>& 
         throwLaunchError(argv.empty() ? "???..." : "",
                          std::make_error_code(std::errc::no_such_file_or_directory));
     // exe and args given apart: Boost splits a lone command at blanks.
+    // SafeExec comes after the caller's options: once a setup step reports
+    // an error Boost skips the later setups but still calls every error
+    // hook, and the output future's hook needs the pipe its setup makes.
     return boost::process::child(
         boost::process::exe = argv.front(),
-        boost::process::args = std::vector<std::string>(argv.begin() + 1, argv.end()), SafeExec(),
-        CmdLine(name), std::forward<Options>(options)..., boost::process::posix::sig.dfl());
+        boost::process::args = std::vector<std::string>(argv.begin() + 1, argv.end()),
+        CmdLine(name), std::forward<Options>(options)..., SafeExec(), boost::process::posix::sig.dfl());
 }
 
 /// Starts argv as launch does and waits for it to end. Returns its exit
