@@ -1,9 +1,9 @@
 #include "gavrel/HestornShow.hpp"
 
 #include <future>
+#include <string_view>
 
 #include <boost/filesystem/path.hpp>
-#include <boost/regex.hpp>
 
 #include "process/Run.hpp"
 
@@ -23,9 +23,19 @@ const std::string& getHestornShowOutput() {
 }
 
 std::string findShowValue(const std::string& output, const std::string& key) {
-    // Neither the blank after the key nor the value may cross a line break:
-    // an empty value must not take the next line of the output for its own.
-    const boost::regex pattern("^" + key + "[ \\t]([^\\r\\n]*?)[ \\t\\r]*$");
-    boost::smatch match;
-    return boost::regex_search(output, match, pattern) ? match.str(1) : std::string();
+    // Only a line feed ends a line: any other character stays in the value,
+    // where the name check meets it like any other.
+    std::string_view rest(output);
+    for (;;) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+            (line[key.size()] == ' ' || line[key.size()] == '\t')) {
+            const std::string_view value = line.substr(key.size() + 1);
+            const std::size_t last = value.find_last_not_of(" \t\r");
+            return last == std::string_view::npos ? std::string() : std::string(value.substr(0, last + 1));
+        }
+        if (end == std::string_view::npos) return {};
+        rest.remove_prefix(end + 1);
+    }
 }

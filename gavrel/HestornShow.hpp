@@ -10,6 +10,7 @@ std::string runHestornShow();
 const std::string& getHestornShowOutput();
 
 /// The value of the first line of `output` that begins with `key` and a blank
-/// or tab, without trailing blanks; empty when no line carries the key. The
-/// value never reaches into the next line.
+/// or tab: the rest of that line without trailing blanks, tabs and carriage
+/// returns; empty when no line carries the key. Lines end at line feeds only,
+/// so the value never reaches into the next line.
 std::string findShowValue(const std::string& output, const std::string& key);

@@ -1,14 +1,18 @@
 #include "gavrel/HestornShow.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 struct Case {
-    const char* output;
-    const char* protocols;
-    const char* ciphers;
+    std::string output;
+    std::string protocols;
+    std::string ciphers;
 };
+
+const std::string kBlanks(30000, ' ');
 
 TEST(HestornShow, ValueIsTakenFromItsOwnLineOnly) {
     const Case cases[] = {
@@ -22,10 +26,16 @@ TEST(HestornShow, ValueIsTakenFromItsOwnLineOnly) {
         {" ssl-ciphers: LOW\nxssl-ciphers: MEDIUM\nssl-ciphers: HIGH\nssl-ciphers: NULL\n", "", "HIGH"},
         {"ssl-ciphersHIGH\nssl-protocols:TLSv1\n", "", ""},
         {"", "", ""},
+        // only a line feed ends a line; other controls stay for the name check
+        {"ssl-ciphers: HIGH\fevil\nssl-protocols: TLSv1\vx\n", "TLSv1\vx", "HIGH\fevil"},
+        {"ssl-ciphers: HIGH\rLOW\r\nx\fssl-protocols: TLSv1\n", "", "HIGH\rLOW"},
+        // long runs of blanks inside and after the value
+        {"ssl-ciphers: HIGH" + kBlanks + "LOW\nssl-protocols: TLSv1" + kBlanks + "\n", "TLSv1",
+         "HIGH" + kBlanks + "LOW"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(findShowValue(c.output, "ssl-protocols:"), c.protocols) << c.output;
-        EXPECT_EQ(findShowValue(c.output, "ssl-ciphers:"), c.ciphers) << c.output;
+        EXPECT_EQ(findShowValue(c.output, "ssl-protocols:"), c.protocols) << c.output.substr(0, 80);
+        EXPECT_EQ(findShowValue(c.output, "ssl-ciphers:"), c.ciphers) << c.output.substr(0, 80);
     }
 }
 

@@ -51,6 +51,15 @@ TEST_F(Server, SetsThePanelWideValuesOfOneService) {
                                          "quelmrc nginx reload"));
 }
 
+TEST_F(Server, LongRunOfBlanksInAPanelValueSeparatesNames) {
+    nginx();
+    box.hestorn("ssl-protocols: TLSv1.2\nssl-ciphers: HIGH" + std::string(30000, ' ') + "!aNULL\n");
+    const SandboxRun r = run("gavrel --services nginx");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.2", "HIGH:!aNULL"));
+}
+
 TEST_F(Server, WithoutArgumentsConfiguresEveryInstalledService) {
     nginx().apache(false);
     const SandboxRun r = run("gavrel");
@@ -287,6 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR: Invalid name 'HIGH\"' in the value of the option '--ciphers' printed by "
                     "/usr/local/qlm/bin/hestorn --show: " + kNames + kHelpHint,
                     "ssl-protocols: TLSv1.2\nssl-ciphers: HIGH\"\n"},
+        RefusalCase{"FormFeedInAPanelValueIsNoLineEnd", "-s nginx", 2,
+                    "ERROR: Invalid name 'HIGH\fevil' in the value of the option '--ciphers' printed by "
+                    "/usr/local/qlm/bin/hestorn --show: " + kNames + kHelpHint,
+                    "ssl-protocols: TLSv1.2\nssl-ciphers: HIGH\fevil\n"},
         RefusalCase{"EmptyPanelCiphersDoNotTakeTheNextLine", "-s nginx", 2,
                     std::string("ERROR: No supported ciphers supplied.\n") + kHelpHint,
                     "ssl-protocols: TLSv1.2\nssl-ciphers:\nHIGH\n"},

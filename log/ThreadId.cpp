@@ -17,6 +17,8 @@ public:
     bool dispatch(boost::log::type_dispatcher& dispatcher) override {
         auto callback = dispatcher.get_callback<int>();
         if (!callback) return false;
+        // Boost may keep a reference to what it is handed and read it after
+        // this call: hand it this thread's slot, never a temporary.
         callback(current());
         return true;
     }
@@ -31,7 +33,8 @@ public:
     }
 
 private:
-    int current() {
+    /// This thread's slot, which lives as long as the thread.
+    const int& current() {
         int* id = slot_.get();
         if (!id) {
             id = new int(static_cast<int>(gettid()));

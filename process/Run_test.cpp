@@ -112,6 +112,35 @@ TEST_F(RunTest, WaitFindsTheProgramInPathAndItsOutputCanBeDropped) {
     EXPECT_EQ(line, "x y");
 }
 
+TEST_F(RunTest, ProgramInPathWithoutInterpreterLineRunsInTheShell) {
+    const fs::path plain = dir_ / "bin/quelm-plain";
+    fs::create_directories(plain.parent_path());
+    std::ofstream(plain) << "printf '[%s]' \"$0\" \"$@\" > '" << (dir_ / "out").string() << "'\n";
+    fs::permissions(plain, fs::perms::owner_all);
+    ::setenv("PATH", (dir_ / "bin").c_str(), 1);
+    const auto ran = [&] {
+        std::ifstream in(dir_ / "out");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string expected = "[" + plain.string() + "][a b][c]";
+
+    std::future<std::string> out;
+    runAndCapture("quelm-plain", {"a b", "c"}, bp::std_out > out, ThrowCmdLine());
+    EXPECT_EQ(ran(), expected);
+    fs::remove(dir_ / "out");
+    runAndWait({"quelm-plain", "a b", "c"}, ThrowCmdLine());
+    EXPECT_EQ(ran(), expected);
+
+    // A path is executed as it is.
+    try {
+        runAndWait({plain.string()}, ThrowCmdLine());
+        FAIL() << "no error";
+    } catch (const bp::process_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "failed on execve('" + plain.string() + "', ...): " + systemMessage(ENOEXEC));
+    }
+}
+
 TEST_F(RunTest, CurrentDirectoryIsNeverSearched) {
     const std::string marker = (dir_ / "ran").string();
     script("here/quelm-probe", "touch '" + marker + "'");
@@ -152,6 +181,19 @@ TEST_F(RunTest, LaunchFailureNamesTheProgram) {
     } catch (const bp::process_error& e) {
         EXPECT_EQ(std::string(e.what()),
                   "failed on execve('" + plain + "', ...): " + systemMessage(EACCES));
+    }
+
+    // A bare name that PATH does not hold fails before any pipe exists.
+    ::setenv("PATH", (dir_.string() + ":/nonexistent").c_str(), 1);
+    for (const auto& [program, error] :
+         {std::pair<std::string, int>{"quelm-missing", ENOENT}, {"plain", EACCES}}) {
+        try {
+            runAndCapture(program, {}, bp::std_out > out, ThrowCmdLine());
+            FAIL() << "no error";
+        } catch (const bp::process_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "failed on execve('" + program + "', ...): " + systemMessage(error));
+        }
     }
 
     for (const auto& [argv, name] : {std::pair<std::vector<std::string>, std::string>{{}, "???..."},

@@ -15,9 +15,12 @@ struct CommandInfo {
     bool parseName();
     /// Asks the parser whether the names are acceptable.
     bool checkNames() const;
-    /// Accepts an executable regular file that only root can change. Throws
-    /// boost::filesystem::filesystem_error when the path cannot be resolved.
-    bool checkFile() const;
+    /// Accepts an executable regular file that only root can change, and
+    /// that only root can swap for another: every link on the way to it and
+    /// every directory above each of them is root's too. Sets program.
+    /// Throws boost::filesystem::filesystem_error when the path cannot be
+    /// resolved.
+    bool checkFile();
 
     const std::string& appName;
     const std::string& separator;
@@ -26,6 +29,9 @@ struct CommandInfo {
     std::string commandPart;
     char shortName = 0;
     std::string longName;
+    /// The file that checkFile checked, at the end of path's links: what
+    /// runs, so that a link changed later cannot change what runs.
+    std::string program;
 
 private:
     void skip(const std::string& reason) const;

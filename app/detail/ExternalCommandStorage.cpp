@@ -8,6 +8,7 @@
 #include "option/CommandGroup.hpp"
 #include "option/Parser.hpp"
 #include "option/detail/DisplayName.hpp"
+#include "process/detail/ExecFile.hpp"
 #include "process/detail/Launch.hpp"
 
 #include <boost/filesystem.hpp>
@@ -25,11 +26,12 @@ namespace {
 using option::detail::CommandStorage;
 
 /// The selector of an external command: runs the program with the tokens of
-/// the pass and keeps the command out of the pass's processing.
-CommandStorage::Selector makeRunner(std::string path)
+/// the pass and keeps the command out of the pass's processing. The file
+/// executed is program, the one that was checked; argv[0] is path.
+CommandStorage::Selector makeRunner(std::string path, std::string program)
 {
-    return [path](const option::Command& command, const CommandStorage::Arguments& pass,
-                  const CommandStorage::Arguments& external) {
+    return [path, program](const option::Command& command, const CommandStorage::Arguments& pass,
+                           const CommandStorage::Arguments& external) {
         std::vector<std::string> argv{path};
         if (!pass.empty())
             argv.insert(argv.end(), pass.begin() + 1, pass.end());
@@ -39,7 +41,8 @@ CommandStorage::Selector makeRunner(std::string path)
             argv.insert(argv.end(), external.begin(), external.end());
         }
         std::string name;
-        const int status = process::detail::launchAndWait(name, argv, process::detail::ThrowCmdLine());
+        const int status = process::detail::launchAndWait(name, argv, process::detail::ExecFile(program),
+                                                          process::detail::ThrowCmdLine());
         if (status != 0)
             Application::instance().setExitCode(
                 status, (boost::format("External command '%1%' returns an error.")
@@ -132,7 +135,7 @@ void ExternalCommandStorage::Storage_::add(const CommandInfo& info)
 
 void ExternalCommandStorage::Storage_::setSelector(option::Command& command, const CommandInfo& info)
 {
-    command.selector(makeRunner(info.path));
+    command.selector(makeRunner(info.path, info.program));
 }
 
 ExternalCommandStorage::ExternalCommandStorage() = default;

@@ -103,8 +103,8 @@ TEST_F(ExternalCommands, OnlyExecutablesThatOnlyRootCanChange)
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "WARNING: boost::filesystem::canonical: No such file or directory: \"" + kDir
                              + "/gavrel--dangling\"\n");
-    // The link is started, not its target.
-    EXPECT_EQ(quiet.out, kDir + "/gavrel--linked\n");
+    // The target that was checked runs: the script sees its path.
+    EXPECT_EQ(quiet.out, "/usr/local/qlm/lib/prog\n");
 
     const auto traced = run("--owner", kTrace);
     EXPECT_EQ(traced.status, 0);
@@ -122,6 +122,46 @@ TEST_F(ExternalCommands, OnlyExecutablesThatOnlyRootCanChange)
              "2 external commands found.",
          })
         EXPECT_THAT(traced.err, HasSubstr("TRACE: " + record + "\n"));
+}
+
+TEST_F(ExternalCommands, EveryLinkAndDirectoryOnTheWayMustBeRoots)
+{
+    // A user's home, with a link and a root directory in it.
+    shell("mkdir -p /usr/local/qlm/lib /usr/local/qlm/links /usr/local/qlm/home/u/bin");
+    shell("cat > /usr/local/qlm/lib/prog <<'PROGRAM'\n" + kEcho + "PROGRAM");
+    shell("cp /usr/local/qlm/lib/prog /usr/local/qlm/home/u/bin/prog");
+    shell("chmod 0755 /usr/local/qlm/lib/prog /usr/local/qlm/home/u/bin/prog");
+    shell("chown 65534 /usr/local/qlm/home/u");
+    shell("ln -s /usr/local/qlm/lib/prog /usr/local/qlm/home/u/link");
+    shell("ln -s /usr/local/qlm/lib/prog /usr/local/qlm/links/theirs && chown -h 65534 /usr/local/qlm/links/theirs");
+    // Root's own chain: relative links, one of them to a directory.
+    shell("ln -s lib /usr/local/qlm/current && ln -s ../current/prog /usr/local/qlm/links/prog");
+    shell("ln -s /usr/bin/env /usr/local/qlm/links/env");
+    const std::vector<std::pair<std::string, std::string>> links{
+        {"gavrel--in-home", "/usr/local/qlm/home/u/link"},
+        {"gavrel--theirs", "/usr/local/qlm/links/theirs"},
+        {"gavrel--under-home", "/usr/local/qlm/home/u/bin/prog"},
+        {"gavrel--chain", "/usr/local/qlm/links/prog"},
+        {"gavrel--env", "../../../links/env"},
+    };
+    for (const auto& [name, target] : links)
+        shell("ln -s '" + target + "' '" + kDir + "/" + name + "'");
+
+    const auto result = run("--chain -- --env", kTrace);
+    EXPECT_EQ(result.status, 125);
+    // The checked file runs, with the link in the directory as argv[0].
+    EXPECT_EQ(result.out, "/usr/local/qlm/lib/prog\n--chain\n");
+    EXPECT_THAT(result.err, HasSubstr(kDir + "/gavrel--env: unrecognized option '--env'"));
+    const std::string home = "'\"/usr/local/qlm/home/u\"' is not owned by root.";
+    for (const std::string& record : std::vector<std::string>{
+             "Skip 'gavrel--in-home': " + home,
+             "Skip 'gavrel--theirs': '\"/usr/local/qlm/links/theirs\"' is not owned by root.",
+             "Skip 'gavrel--under-home': " + home,
+             "Add external command '--chain' to '" + kDir + "/gavrel--chain'.",
+             "Add external command '--env' to '" + kDir + "/gavrel--env'.",
+             "2 external commands found.",
+         })
+        EXPECT_THAT(result.err, HasSubstr("TRACE: " + record + "\n"));
 }
 
 TEST_F(ExternalCommands, DirectoryOthersMayWriteToGivesNone)

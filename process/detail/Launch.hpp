@@ -32,9 +32,12 @@ boost::process::child launch(std::string& name, const std::vector<std::string>& 
                          std::make_error_code(std::errc::no_such_file_or_directory));
     const ChildStart start;
     // exe and args given apart: Boost splits a lone command at blanks.
+    // SafeExec comes after the caller's options: once a setup step reports
+    // an error Boost skips the later setups but still calls every error
+    // hook, and the output future's hook needs the pipe its setup makes.
     boost::process::child child(boost::process::exe = argv.front(),
                                 boost::process::args = std::vector<std::string>(argv.begin() + 1, argv.end()),
-                                start.inChild(), SafeExec(), CmdLine(name), std::forward<Options>(options)...,
+                                start.inChild(), CmdLine(name), std::forward<Options>(options)..., SafeExec(),
                                 boost::process::posix::sig.dfl());
     start.started(child);
     return child;
