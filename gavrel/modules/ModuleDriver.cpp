@@ -21,7 +21,7 @@
 #include "gavrel/settings/ProtocolArguments.hpp"
 
 int main(int argc, char** argv) {
-    quelm::Application app("gavrel");
+    quelm::testing::ApplicationDouble app;
     quelm::test::LogCapture log;
     std::vector<std::string> results;
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -64,6 +64,6 @@ int main(int argc, char** argv) {
     }
     for (const std::string& line : log.lines()) std::cout << line << '\n';
     for (const std::string& line : results) std::cout << line << '\n';
-    std::cout << "exit " << quelm::testing::exitCode() << '\n';
+    std::cout << "exit " << app.exitCode() << '\n';
     return 0;
 }
