@@ -25,7 +25,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Application* current = nullptr;
+Application* theApplication = nullptr;
 
 const char* const kDefaultCommandsDir = "/usr/local/qlm/admin/sbin/pennick";
 
@@ -89,28 +89,29 @@ Application::Application(std::string name)
 {
     if (name.empty())
         throw ApplicationError("Application name should be specified.", 1);
-    if (current != nullptr)
+    if (theApplication != nullptr)
         throw ApplicationError("Application is already initialized.", 1);
-    current = this;
+    theApplication = this;
     try {
         ctx_ = std::make_unique<Ctx_>(name);
     } catch (...) {
-        current = nullptr;
+        theApplication = nullptr;
         throw;
     }
+    makeCurrent();
 }
 
 Application::~Application()
 {
-    if (current == this)
-        current = nullptr;
+    if (theApplication == this)
+        theApplication = nullptr;
 }
 
 Application& Application::instance()
 {
-    if (current == nullptr)
+    if (theApplication == nullptr)
         throw ApplicationError("Application isn't initialized.", 1);
-    return *current;
+    return *theApplication;
 }
 
 void Application::setExitCode(int code, const std::string& reason)

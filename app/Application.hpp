@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ApplicationError.hpp"
+#include "app/ExitCodeSink.hpp"
 #include "log/SeverityLevel.hpp"
 
 #include <memory>
@@ -16,7 +17,7 @@ class ApplicationInfo;
 
 /// The process-wide application: its identity, the one exit code of the run,
 /// `--verbose`, the environment log and the external commands.
-class Application {
+class Application : public ExitCodeSink {
 public:
     explicit Application(std::string name);
     virtual ~Application();
@@ -25,7 +26,7 @@ public:
 
     static Application& instance();
 
-    void setExitCode(int code, const std::string& reason);
+    void setExitCode(int code, const std::string& reason) override;
     void setExitCode(const std::string& reason);
 
     Application& setExternalCommandsDir(std::string dir);

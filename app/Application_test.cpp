@@ -238,6 +238,22 @@ TEST(Application, InstanceLivesAsLongAsTheApplication)
     EXPECT_FALSE(frame.parser.hasContinueCallback());
 }
 
+TEST(Application, TakesTheExitCodesOfTheLayersBelow)
+{
+    const auto none = ThrowsMessage<ApplicationError>(StrEq("Application isn't initialized."));
+    EXPECT_THAT([] { ExitCodeSink::current(); }, none);
+    Frame frame;
+    {
+        Application app("demo");
+        EXPECT_EQ(&ExitCodeSink::current(), &app);
+        EXPECT_THAT([] { Application second("other"); }, ThrowsMessage<ApplicationError>(HasSubstr("already")));
+        EXPECT_EQ(&ExitCodeSink::current(), &app);
+        frame.action = [] { ExitCodeSink::current().setExitCode(5, "failed below"); };
+        EXPECT_EQ(Frame::run(app, {}), 5);
+    }
+    EXPECT_THAT([] { ExitCodeSink::current(); }, none);
+}
+
 TEST(Application, RefusesToStartWithoutItsNeighbours)
 {
     EXPECT_THAT([] { Application app(""); },

@@ -7,7 +7,7 @@
 #include <boost/program_options/errors.hpp>
 
 #include "gavrel/settings/CustomSettings.hpp"
-#include "option/detail/DisplayName.hpp"
+#include "option/SwitchName.hpp"
 
 namespace {
 
@@ -36,7 +36,7 @@ void checkCipherStringNames(const quelm::option::NontypedOption& option, std::ve
     const std::string source = option.isSpecified() ? "" : " printed by /usr/local/qlm/bin/hestorn --show";
     throw boost::program_options::error(
         (boost::format("Invalid name '%1%' in the value of the option '%2%'%3%: %4%") % *unfit %
-         quelm::option::detail::optionSwitchName(option) % source % kAllowed)
+         quelm::option::switchName(option) % source % kAllowed)
             .str());
 }
 

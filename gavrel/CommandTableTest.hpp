@@ -117,7 +117,7 @@ protected:
     JournalModule alpha{"t-alpha", journal, true};
     JournalModule beta{"t-beta", journal, true};
     JournalModule gone{"t-gone", journal, false};
-    quelm::Application app{"gavrel"};
+    quelm::testing::ApplicationDouble app;
     OptionParser table;
     LogCapture log;
     std::string output;  ///< what the last run printed

@@ -1,9 +1,8 @@
 #include "gavrel/OptionParser.hpp"
 
-#include <algorithm>
-
 #include "gavrel/ServicesOption.hpp"
-#include "gavrel/modules/ModuleRegistry.hpp"
+#include "gavrel/modules/Module.hpp"
+#include "gavrel/modules/ReloadChangedServices.hpp"
 #include "log/Logger.hpp"
 
 using quelm::log::logger;
@@ -61,20 +60,13 @@ OptionParser::OptionParser() : show(*this), config(*this) {
 }
 
 void OptionParser::onSuccess(const std::vector<quelm::option::Command*>&) {
-    std::vector<std::string>& changed = changedServices();
-    if (changed.empty()) {
+    if (changedServices().empty()) {
         BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "There are no changes to restart services.";
         return;
     }
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Restart services.";
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    for (const std::string& name : changed) {
-        BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << ".";
-        // A failure is reported by the module; the other services go on.
-        getModule(name).reload(name);
-    }
-    changed.clear();
+    reloadChangedServices(
+        [](const std::string& name) { BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << "."; });
 }
 
 std::unique_ptr<OptionParser> makeOptionParser() { return std::make_unique<OptionParser>(); }

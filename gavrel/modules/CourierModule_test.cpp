@@ -65,7 +65,7 @@ TEST_F(CourierModuleTest, UnknownOrMissingMinimumFailsAndQueuesNothing) {
         {{"tlsv1.2"}, "failed to configure 'courier': Unsupported protocol 'tlsv1.2'."},
     };
     for (const auto& c : cases) {
-        quelm::Application::instance().setExitCode(0, "");
+        app.setExitCode(0, "");
         module.setProtocol("courier", Protocol{c.protocols, {"HIGH"}});
         EXPECT_EQ(quelm::testing::exitCode(), 1);
         EXPECT_EQ(quelm::testing::lastReason(), c.reason);

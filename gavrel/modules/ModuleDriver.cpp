@@ -10,7 +10,6 @@
 //     commit                     (reloads the recorded services once each)
 //     installed SERVICE          (prints "installed SERVICE yes" or "... no")
 // and last prints "exit CODE", the exit code the operations set.
-#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,10 +17,11 @@
 #include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/LogCapture.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
+#include "gavrel/modules/ReloadChangedServices.hpp"
 #include "gavrel/settings/ProtocolArguments.hpp"
 
 int main(int argc, char** argv) {
-    quelm::Application app("gavrel");
+    quelm::testing::ApplicationDouble app;
     quelm::test::LogCapture log;
     std::vector<std::string> results;
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -50,13 +50,8 @@ int main(int argc, char** argv) {
                               (getModule(args[i + 1]).isInstalled() ? "yes" : "no"));
             i += 1;
         } else if (op == "commit") {
-            std::vector<std::string>& changed = changedServices();
-            std::sort(changed.begin(), changed.end());
-            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-            for (const std::string& name : changed)
-                results.push_back("reload " + name + " " +
-                                  (getModule(name).reload(name) ? "ok" : "failed"));
-            changed.clear();
+            for (const ReloadResult& reload : reloadChangedServices())
+                results.push_back("reload " + reload.service + " " + (reload.ok ? "ok" : "failed"));
         } else {
             std::cerr << "module_driver: bad arguments at '" << op << "'\n";
             return 64;
@@ -64,6 +59,6 @@ int main(int argc, char** argv) {
     }
     for (const std::string& line : log.lines()) std::cout << line << '\n';
     for (const std::string& line : results) std::cout << line << '\n';
-    std::cout << "exit " << quelm::testing::exitCode() << '\n';
+    std::cout << "exit " << app.exitCode() << '\n';
     return 0;
 }

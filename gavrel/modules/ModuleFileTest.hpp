@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Application.hpp"
+#include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/DriverRun.hpp"
 #include "gavrel/modules/FakeService.hpp"
 #include "gavrel/modules/Module.hpp"
@@ -26,7 +26,7 @@ protected:
 
     std::string content() const { return dir.read("ssl.conf"); }
 
-    quelm::Application app{"gavrel"};
+    quelm::testing::ApplicationDouble app;
     quelm::log::test::TempDir dir;
     const std::string path = dir.path("ssl.conf").string();
     std::shared_ptr<FakeService> service = std::make_shared<FakeService>();

@@ -49,7 +49,7 @@ protected:
     void SetUp() override { changedServices().clear(); }
     void TearDown() override { changedServices().clear(); }
 
-    quelm::Application app{"gavrel"};
+    quelm::testing::ApplicationDouble app;
 };
 
 enum class Service { None, Stopped, Running, ToolMissing };

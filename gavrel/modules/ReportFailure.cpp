@@ -2,12 +2,12 @@
 
 #include <boost/format.hpp>
 
-#include "app/Application.hpp"
+#include "app/ExitCodeSink.hpp"
 #include "log/Logger.hpp"
 
 void reportFailure(const std::string& service, const std::exception& error) {
     const std::string text =
         (boost::format("failed to configure '%1%': %2%") % service % error.what()).str();
     BOOST_LOG_SEV(quelm::log::logger(), quelm::log::DEBUG) << "===> " << text;
-    quelm::Application::instance().setExitCode(1, text);
+    quelm::ExitCodeSink::current().setExitCode(1, text);
 }
