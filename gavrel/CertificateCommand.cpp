@@ -21,7 +21,7 @@
 #include "gavrel/modules/ModuleRegistry.hpp"
 #include "gavrel/settings/TempFile.hpp"
 #include "log/Logger.hpp"
-#include "option/detail/DisplayName.hpp"
+#include "option/SwitchName.hpp"
 #include "process/Run.hpp"
 
 namespace bp = boost::process;
@@ -52,7 +52,7 @@ bool validateIsFile(const quelm::option::NontypedOption& option, const std::stri
     if (!boost::filesystem::is_regular_file(value, ec))
         throw boost::program_options::error(
             (boost::format("Bad value for the option '%1%': '%2%' isn't a file.") %
-             quelm::option::detail::optionSwitchName(option) % value)
+             quelm::option::switchName(option) % value)
                 .str());
     return true;
 }
