@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace quelm;
-using quelm::app::test::Frame;
+using quelm::test::Frame;
 using ::testing::HasSubstr;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
@@ -75,7 +75,7 @@ protected:
 
     int run(const Strings& args) { return Frame::run(app, args); }
 
-    log::test::ClogCapture clog;
+    quelm::test::ClogCapture clog;
     Frame frame;
     Application app{"demo"};
 };

@@ -3,7 +3,7 @@
 #include "app/testing/Frame.hpp"
 #include "log/Logger.hpp"
 #include "log/testing/ClogCapture.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 #include <sys/stat.h>
@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace quelm;
-using quelm::app::test::Frame;
+using quelm::test::Frame;
 using ::testing::HasSubstr;
 using Vars = std::vector<std::pair<std::string, std::string>>;
 
@@ -61,7 +61,7 @@ protected:
             BOOST_LOG_SEV(log::logger(), level) << "m";
     }
 
-    log::test::ClogCapture clog;
+    quelm::test::ClogCapture clog;
     Frame frame;
     std::unique_ptr<Application> app;
 };
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EnvironmentLog, FileNameTakesAppNameAndProcessId)
 {
-    log::test::TempDir dir;
+    quelm::test::TempDir dir;
     start({{"QUELM_LOG_TYPE", "<file>"},
            {"QUELM_LOG_LEVEL", "warning"},
            {"QUELM_LOG_NAME", dir.path("{pid}-{app}-{pid}.log").string()}});
@@ -180,7 +180,7 @@ TEST_F(EnvironmentLog, FileNameTakesAppNameAndProcessId)
 
 TEST_F(EnvironmentLog, FileSwitchedOffStaysEmpty)
 {
-    log::test::TempDir dir;
+    quelm::test::TempDir dir;
     start({{"QUELM_LOG_TYPE", "<file>"}, {"QUELM_LOG_LEVEL", "0"}, {"QUELM_LOG_NAME", dir.path("off.log").string()}});
     logAll();
     EXPECT_TRUE(std::filesystem::exists(dir.path("off.log")));
@@ -189,7 +189,7 @@ TEST_F(EnvironmentLog, FileSwitchedOffStaysEmpty)
 
 TEST_F(EnvironmentLog, FileThatCannotBeOpenedGivesNoLog)
 {
-    log::test::TempDir dir;
+    quelm::test::TempDir dir;
     std::filesystem::create_symlink(dir.path("target.log"), dir.path("link.log"));
     start({{"QUELM_LOG_TYPE", "<file>"}, {"QUELM_LOG_LEVEL", "trace"}, {"QUELM_LOG_NAME", dir.path("link.log").string()}});
     logAll();

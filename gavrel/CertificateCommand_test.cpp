@@ -11,9 +11,9 @@
 #include <boost/program_options/errors.hpp>
 #include <gmock/gmock.h>
 
-#include "gavrel/CommandTableTest.hpp"
-#include "gavrel/SavedPath.hpp"
-#include "gavrel/ServerTest.hpp"
+#include "gavrel/testing/CommandTableTest.hpp"
+#include "gavrel/testing/SavedPath.hpp"
+#include "gavrel/testing/ServerTest.hpp"
 
 namespace fs = std::filesystem;
 using quelm::test::namesIn;
@@ -251,7 +251,7 @@ TEST_P(MatchingPairs, GoToEveryServiceInOnePrivateFileThatIsRemovedAfterwards) {
     EXPECT_THAT(alpha.certificatePath, MatchesRegex(path(p.files[0].c_str()) + "\\.[A-Za-z0-9]{6}"));
     EXPECT_EQ(alpha.certificateMode, 0600u);
     EXPECT_EQ(namesIn(dir), before);
-    EXPECT_EQ(quelm::testing::exitCode(), 0);
+    EXPECT_EQ(quelm::test::exitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,7 +342,7 @@ TEST_P(Refusals, AreLoggedAndFailTheRunButTouchNoServiceAndThePassGoesOn) {
     for (const std::string& line : log.lines())
         if (line.rfind("ERROR: ", 0) == 0) errors.push_back(line);
     EXPECT_THAT(errors, ElementsAreArray(Strings{"ERROR: " + boost::replace_all_copy(r.error, "DIR", dir.string())}));
-    EXPECT_EQ(quelm::testing::exitCode(), 1);
+    EXPECT_EQ(quelm::test::exitCode(), 1);
     EXPECT_EQ(namesIn(dir), before);
 }
 

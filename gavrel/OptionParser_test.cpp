@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/CommandTableTest.hpp"
+#include "gavrel/testing/CommandTableTest.hpp"
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -34,7 +34,7 @@ TEST_P(OptionParserTable, RunsTheRoadOfOneRequest) {
     alpha.fails = row.alphaFails;
     EXPECT_EQ(run(row.args), row.error);
     EXPECT_THAT(journal, ElementsAreArray(row.journal));
-    EXPECT_EQ(quelm::testing::exitCode(), row.exitCode);
+    EXPECT_EQ(quelm::test::exitCode(), row.exitCode);
     EXPECT_THAT(log.lines(), IsSupersetOf(row.logs));
 }
 

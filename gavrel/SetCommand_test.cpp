@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/CommandTableTest.hpp"
+#include "gavrel/testing/CommandTableTest.hpp"
 
 using ::testing::ElementsAreArray;
 using ::testing::IsSupersetOf;

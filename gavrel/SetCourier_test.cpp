@@ -3,7 +3,7 @@
 // later one wins.
 #include <gmock/gmock.h>
 
-#include "gavrel/ServerTest.hpp"
+#include "gavrel/testing/ServerTest.hpp"
 
 using ::testing::HasSubstr;
 using quelm::test::SandboxRun;

@@ -4,8 +4,8 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/CommandTableTest.hpp"
-#include "gavrel/ServerTest.hpp"
+#include "gavrel/testing/CommandTableTest.hpp"
+#include "gavrel/testing/ServerTest.hpp"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;

@@ -13,10 +13,10 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <gmock/gmock.h>
 
-#include "gavrel/SavedPath.hpp"
-#include "gavrel/ServerTest.hpp"
-#include "gavrel/modules/LogCapture.hpp"
-#include "log/testing/TempDir.hpp"
+#include "gavrel/testing/SavedPath.hpp"
+#include "gavrel/testing/ServerTest.hpp"
+#include "log/testing/LogCapture.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace fs = std::filesystem;
 using quelm::test::readFile;
@@ -70,7 +70,7 @@ protected:
         fs::permissions(dir / "bin" / "openssl", fs::perms::owner_all);
     }
 
-    quelm::log::test::TempDir temp;
+    quelm::test::TempDir temp;
     const fs::path dir = temp.path("");
     quelm::test::SavedPath savedPath;
     quelm::test::LogCapture log;

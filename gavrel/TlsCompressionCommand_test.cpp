@@ -2,8 +2,8 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/CommandTableTest.hpp"
-#include "gavrel/ServerTest.hpp"
+#include "gavrel/testing/CommandTableTest.hpp"
+#include "gavrel/testing/ServerTest.hpp"
 
 using ::testing::Contains;
 using ::testing::ElementsAreArray;

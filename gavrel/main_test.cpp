@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/ServerTest.hpp"
+#include "gavrel/testing/ServerTest.hpp"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;

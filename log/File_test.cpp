@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "log/Logger.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 
 using namespace quelm::log;
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "log/Attributes.hpp"
 #include "log/File.hpp"
 #include "log/Logger.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 
 using namespace quelm::log;
 namespace pt = boost::posix_time;

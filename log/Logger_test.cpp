@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "log/File.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 
 using namespace quelm::log;
 

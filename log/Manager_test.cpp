@@ -8,7 +8,7 @@
 #include "log/LogError.hpp"
 #include "log/Logger.hpp"
 #include "log/testing/ClogCapture.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 
 using namespace quelm::log;
 using ::testing::StrEq;

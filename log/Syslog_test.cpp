@@ -31,9 +31,9 @@ TEST(Syslog, KeepsOnlyTheHeadersTheSystemLoggerLacks) {
 TEST(Syslog, SendsEachRecordWithItsPriority) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
-    // A private /dev, so that the probe's listener never meets the host's.
+    // A private /dev, so that the driver's listener never meets the host's.
     box.setup("mount -t tmpfs -o mode=0755 quelm-dev /dev\n");
-    const auto run = box.run("exec '" QUELM_BINARY_DIR "/log/syslog_probe' 128\n");
+    const auto run = box.run("exec '" QUELM_BINARY_DIR "/log/syslog_driver' 128\n");
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::istringstream out(run.out);

@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "process/ServiceProbe.hpp"
+#include "process/testing/ServiceDriver.hpp"
 
 using namespace quelm::test;
 using ::testing::Contains;

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "process/ServiceProbe.hpp"
+#include "process/testing/ServiceDriver.hpp"
 
 using namespace quelm::test;
 using ::testing::ElementsAre;

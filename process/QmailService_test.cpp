@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "process/ServiceProbe.hpp"
+#include "process/testing/ServiceDriver.hpp"
 
 using namespace quelm::test;
 

@@ -48,7 +48,7 @@ public:
 
 int listenAtDevLog()
 {
-    const int listener = log::test::listenAtDevLog();
+    const int listener = quelm::test::listenAtDevLog();
     if (listener < 0) {
         std::perror("app_driver: /dev/log");
         std::exit(70);
@@ -76,6 +76,6 @@ int main(int argc, char** argv)
     if (std::getenv("APP_DRIVER_AGAIN") != nullptr)
         table.parse(argc, argv);
     if (listener >= 0)
-        log::test::printDatagrams(listener);
+        quelm::test::printDatagrams(listener);
     return code;
 }

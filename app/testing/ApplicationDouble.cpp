@@ -1,6 +1,6 @@
 #include "app/testing/ApplicationDouble.hpp"
 
-namespace quelm::testing {
+namespace quelm::test {
 
 namespace {
 
@@ -21,4 +21,4 @@ const std::string& lastReason()
     return inUse().lastReason();
 }
 
-} // namespace quelm::testing
+} // namespace quelm::test

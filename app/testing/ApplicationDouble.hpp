@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quelm::testing {
+namespace quelm::test {
 
 /// Stands in for the application in tests of code that only sets exit
 /// codes: while it lives it is the sink in use and keeps the last code.
@@ -31,4 +31,4 @@ int exitCode();
 /// The reason given with it.
 const std::string& lastReason();
 
-} // namespace quelm::testing
+} // namespace quelm::test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm::app::test {
+namespace quelm::test {
 
 /// What a program builds before its application: the global log manager
 /// with its console on, and a parser with one default command, --go, that
@@ -48,4 +48,4 @@ public:
     std::function<void()> action;
 };
 
-} // namespace quelm::app::test
+} // namespace quelm::test

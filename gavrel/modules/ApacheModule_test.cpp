@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/LogCapture.hpp"
 #include "gavrel/modules/ModuleFileTest.hpp"
 #include "gavrel/modules/VersionCase.hpp"
 #include "tests/sandbox/Sandbox.hpp"

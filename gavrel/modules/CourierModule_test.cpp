@@ -10,7 +10,7 @@
 #include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/DriverRun.hpp"
 #include "gavrel/modules/GivenCertificate.hpp"
-#include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/LogCapture.hpp"
 #include "gavrel/modules/ModuleFileTest.hpp"
 
 using ::testing::ElementsAre;
@@ -67,8 +67,8 @@ TEST_F(CourierModuleTest, UnknownOrMissingMinimumFailsAndQueuesNothing) {
     for (const auto& c : cases) {
         app.setExitCode(0, "");
         module.setProtocol("courier", Protocol{c.protocols, {"HIGH"}});
-        EXPECT_EQ(quelm::testing::exitCode(), 1);
-        EXPECT_EQ(quelm::testing::lastReason(), c.reason);
+        EXPECT_EQ(quelm::test::exitCode(), 1);
+        EXPECT_EQ(quelm::test::lastReason(), c.reason);
     }
     EXPECT_THAT(changedServices(), IsEmpty());
     EXPECT_FALSE(module.commit());
@@ -162,7 +162,7 @@ TEST_F(CourierModuleTest, FailedImapFileLeavesThePop3QueueForTheNextReload) {
     std::filesystem::create_directory(dir.path("imapd-ssl"));
     module.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
     EXPECT_FALSE(module.reload("courier"));
-    EXPECT_EQ(quelm::testing::exitCode(), 1);
+    EXPECT_EQ(quelm::test::exitCode(), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path("pop3d-ssl")));
 
     EXPECT_TRUE(module.reload("courier-imap"));

@@ -36,7 +36,7 @@ TEST_F(DovecotModuleTest, FirstProtocolIsWrittenAsItComesButMustExist) {
     // Custom settings reach the module unchecked; Dovecot judges the name.
     module.setProtocol("dovecot", Protocol{{"TLSv1.3"}, {"HIGH"}});
     module.setProtocol("dovecot", Protocol{{}, {"HIGH"}});
-    EXPECT_EQ(quelm::testing::lastReason(),
+    EXPECT_EQ(quelm::test::lastReason(),
               "failed to configure 'dovecot': The protocol list is empty.");
     EXPECT_TRUE(module.commit());
     EXPECT_THAT(content(), ::testing::StartsWith("ssl_min_protocol=TLSv1.3\n"));

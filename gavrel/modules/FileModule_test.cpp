@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace fs = std::filesystem;
 
 TEST(IsRegularFile, FollowsLinksAndCountsEverythingElseAsAbsent) {
-    quelm::log::test::TempDir dir;
+    quelm::test::TempDir dir;
     std::ofstream(dir.path("file")) << "x\n";
     fs::create_directory(dir.path("dir"));
     fs::create_symlink(dir.path("file"), dir.path("to-file"));

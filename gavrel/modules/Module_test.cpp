@@ -7,7 +7,7 @@
 
 #include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/FakeService.hpp"
-#include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/LogCapture.hpp"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -49,7 +49,7 @@ protected:
     void SetUp() override { changedServices().clear(); }
     void TearDown() override { changedServices().clear(); }
 
-    quelm::testing::ApplicationDouble app;
+    quelm::test::ApplicationDouble app;
 };
 
 enum class Service { None, Stopped, Running, ToolMissing };
@@ -106,7 +106,7 @@ TEST_P(ModuleReload, CommitsThenReloadsOnlyARunningChangedService) {
     EXPECT_EQ(module.reload("svc"), c.result);
     EXPECT_EQ(service->reloads, c.reloads);
     EXPECT_THAT(log.lines(), ElementsAreArray(c.log));
-    EXPECT_EQ(quelm::testing::exitCode(), c.result ? 0 : 1);
+    EXPECT_EQ(quelm::test::exitCode(), c.result ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ModuleReload, ::testing::ValuesIn(kReloadCases),
@@ -131,8 +131,8 @@ TEST_F(ModuleTest, HandlerFailureIsReportedAndLeavesTheServiceUnrecorded) {
         module.setDhParam("bad", 1);
         EXPECT_THAT(log.lines(), ElementsAre("DEBUG: ===> failed to configure 'bad': no such size"));
     }
-    EXPECT_EQ(quelm::testing::exitCode(), 1);
-    EXPECT_EQ(quelm::testing::lastReason(), "failed to configure 'bad': no such size");
+    EXPECT_EQ(quelm::test::exitCode(), 1);
+    EXPECT_EQ(quelm::test::lastReason(), "failed to configure 'bad': no such size");
     EXPECT_THAT(changedServices(), ElementsAre("svc"));
     // The earlier request for a reload survives the failure.
     EXPECT_TRUE(module.reload("svc"));

@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/LogCapture.hpp"
 #include "gavrel/modules/ModuleFileTest.hpp"
 
 using ::testing::ElementsAre;

@@ -11,7 +11,7 @@
 #include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/modules/DriverRun.hpp"
 #include "gavrel/modules/GivenCertificate.hpp"
-#include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/LogCapture.hpp"
 #include "gavrel/modules/ModuleFileTest.hpp"
 #include "gavrel/modules/VersionCase.hpp"
 
@@ -107,8 +107,8 @@ TEST_F(PostfixModuleTest, FailingRunStopsTheCommitWithoutReload) {
     EXPECT_THAT(runs(), ElementsAre("[-e][smtpd_tls_ciphers=medium]",
                                     "[-e][smtpd_tls_mandatory_ciphers=medium]"));
     EXPECT_EQ(service->reloads, 0);
-    EXPECT_EQ(quelm::testing::exitCode(), 1);
-    EXPECT_EQ(quelm::testing::lastReason(),
+    EXPECT_EQ(quelm::test::exitCode(), 1);
+    EXPECT_EQ(quelm::test::lastReason(),
               "failed to configure 'postfix': " + postconf + " exit with error_code 1.");
 }
 

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "gavrel/modules/DriverRun.hpp"
-#include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/LogCapture.hpp"
 #include "gavrel/modules/ModuleFileTest.hpp"
 
 using ::testing::ElementsAre;

@@ -40,7 +40,7 @@ protected:
         changedServices().clear();
     }
 
-    quelm::testing::ApplicationDouble app;
+    quelm::test::ApplicationDouble app;
     CountingModule alpha;
     CountingModule beta;
 };

@@ -1,7 +1,7 @@
 #include "gavrel/settings/ConfigFile.hpp"
 
 #include "app/ApplicationError.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 #include <sys/resource.h>
@@ -36,7 +36,7 @@ protected:
     /// Everything in a directory of the fixture, so a left temporary file shows.
     std::vector<std::string> entries(const std::string& sub = "") const { return namesIn(dir_ / sub); }
 
-    quelm::log::test::TempDir temp_;
+    quelm::test::TempDir temp_;
     const fs::path dir_ = temp_.path("");
 };
 
@@ -145,7 +145,7 @@ TEST_F(ConfigFileTest, LargeFileIsEditedInBoundedMemory) {
     ASSERT_GE(editor, 0);
     if (editor == 0) {
         ::freopen("/dev/null", "w", stdout);
-        ::execl(CONFIG_PROBE, CONFIG_PROBE, path().c_str(), "ssl_protocols ", "TLSv1.2;", static_cast<char*>(nullptr));
+        ::execl(CONFIG_DRIVER, CONFIG_DRIVER, path().c_str(), "ssl_protocols ", "TLSv1.2;", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -191,7 +191,7 @@ TEST_F(ConfigFileTest, NewFileIsNeverWritableByGroupOrOthers) {
                  {"027", static_cast<fs::perms>(0640)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("umask ") + c.umask);
-        const std::string command = std::string("umask ") + c.umask + " && '" + CONFIG_PROBE + "' '" + path() +
+        const std::string command = std::string("umask ") + c.umask + " && '" + CONFIG_DRIVER + "' '" + path() +
                                     "' 'a ' x >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(readFile(path()), "a x\n");
@@ -334,7 +334,7 @@ TEST(ConfigFileSandbox, FullDiskLeavesTheTargetWhole) {
         const quelm::test::SandboxRun r = box.run(
             std::string("d=/etc/nginx/conf.d\n"
                         "v=$(head -c 5000 /dev/zero | tr '\\0' x)\n'") +
-            CONFIG_PROBE +
+            CONFIG_DRIVER +
             "' $d/ssl.conf 'ssl_protocols ' \"$v\"\n"
             "rc=$?\n"
             "cp $d/ssl.conf \"$SANDBOX_DIR/after\"\n"
@@ -360,7 +360,7 @@ TEST(ConfigFileSandbox, BindMountedTargetIsRewrittenInPlace) {
               "mount --bind /root/ssl.conf $d/ssl.conf\n");
     const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n"
                                                           "stat -c %i $d/ssl.conf > \"$SANDBOX_DIR/before\"\n'") +
-                                              CONFIG_PROBE +
+                                              CONFIG_DRIVER +
                                               "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n"
                                               "stat -c %i $d/ssl.conf /root/ssl.conf > \"$SANDBOX_DIR/after\"\n"
                                               "cat /root/ssl.conf > \"$SANDBOX_DIR/source\"\n"
@@ -382,9 +382,9 @@ TEST(ConfigFileSandbox, ReadOnlyFileSystem) {
               "mkdir -p $d && mount -t tmpfs -o size=64k tmpfs $d\n"
               "printf 'ssl_protocols TLSv1.2;\\n' > $d/ssl.conf\n"
               "mount -o remount,ro $d\n");
-    const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n'") + CONFIG_PROBE +
+    const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n'") + CONFIG_DRIVER +
                                               "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n'" +
-                                              CONFIG_PROBE + "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.3;'\n");
+                                              CONFIG_DRIVER + "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.3;'\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "unchanged\n");
     EXPECT_EQ(r.err, "Can not create temporary file for '/etc/nginx/conf.d/ssl.conf'.\n");

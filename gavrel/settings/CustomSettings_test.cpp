@@ -76,9 +76,9 @@ TEST(CustomSettingsPath, IsPerServiceUnderTheStateDirectory) {
 namespace {
 
 /// Runs the store at its real path inside the sandbox; `script` calls the
-/// probe as $p and may leave files in $SANDBOX_DIR.
+/// driver as $p and may leave files in $SANDBOX_DIR.
 quelm::test::SandboxRun runStore(quelm::test::Sandbox& box, const std::string& script) {
-    return box.run(std::string("set -e\np='") + CUSTOM_SETTINGS_PROBE + "'\n" + script);
+    return box.run(std::string("set -e\np='") + CUSTOM_SETTINGS_DRIVER + "'\n" + script);
 }
 
 } // namespace
@@ -145,7 +145,7 @@ TEST(CustomSettingsStore, RemoveTakesAFileOrALinkButNeverADirectory) {
 TEST(CustomSettingsStore, SaveWithoutTheStateDirectoryFailsClearly) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
-    const auto r = box.run(std::string("'") + CUSTOM_SETTINGS_PROBE + "' save nginx TLSv1.2 HIGH");
+    const auto r = box.run(std::string("'") + CUSTOM_SETTINGS_DRIVER + "' save nginx TLSv1.2 HIGH");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Can not create temporary file for '/var/lib/quelm/ssl_nginx.conf'.\n");
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 namespace fs = std::filesystem;
@@ -44,7 +44,7 @@ TEST(HoldsDhParams, OnlyACompleteParameterBlockCounts) {
         {"another kind of block", "-----BEGIN CERTIFICATE-----\n" + kBody + "-----END CERTIFICATE-----\n", false},
         {"one integer only", kBegin + "MAMCAQc=\n" + kEnd, false},
     };
-    const quelm::log::test::TempDir temp;
+    const quelm::test::TempDir temp;
     const fs::path file = temp.path("dhparams.pem");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,7 +10,7 @@
 
 #include <gmock/gmock.h>
 
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ namespace {
 
 class FileLockTest : public ::testing::Test {
 protected:
-    quelm::log::test::TempDir temp;
+    quelm::test::TempDir temp;
     const fs::path dir = temp.path("");
 };
 
@@ -48,7 +48,7 @@ TEST_F(FileLockTest, AnotherRunWaitsItsTurn) {
     const pid_t editor = ::fork();
     ASSERT_GE(editor, 0);
     if (editor == 0) {
-        ::execl(CONFIG_PROBE, CONFIG_PROBE, path.c_str(), "a ", "x", static_cast<char*>(nullptr));
+        ::execl(CONFIG_DRIVER, CONFIG_DRIVER, path.c_str(), "a ", "x", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -76,8 +76,8 @@ TEST(FileLockSandbox, TwoRunsAtOnceBothLand) {
                               "{ yes '    location / { root /var/www/html; index index.html; }' | head -c 20000000 > $f; } || true\n"
                               "printf '\\nfirst old;\\nsecond old;\\n' >> $f\n") +
                   (linked ? "ln $f /etc/nginx/linked.conf\n" : ""));
-        const quelm::test::SandboxRun r = box.run(std::string("f=/etc/nginx/nginx.conf\n") + "'" + CONFIG_PROBE +
-                                                  "' $f 'first ' 'new;' & p1=$!\n'" + CONFIG_PROBE +
+        const quelm::test::SandboxRun r = box.run(std::string("f=/etc/nginx/nginx.conf\n") + "'" + CONFIG_DRIVER +
+                                                  "' $f 'first ' 'new;' & p1=$!\n'" + CONFIG_DRIVER +
                                                   "' $f 'second ' 'new;' & p2=$!\n"
                                                   "wait $p1 && wait $p2 || exit\n"
                                                   "tail -n 2 $f\n"

@@ -38,7 +38,7 @@ TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
     const quelm::test::SandboxRun r =
         box.run(std::string("d=/etc/box\n"
                             "what() { if cmp -s /root/new \"$1\"; then echo new; else cat \"$1\"; fi; }\n'") +
-                REPLACE_PROBE + "' " + c.source + " $d/f " + c.links +
+                REPLACE_DRIVER + "' " + c.source + " $d/f " + c.links +
                 " 1234 5678 640\n"
                 "rc=$?\n" +
                 c.report +

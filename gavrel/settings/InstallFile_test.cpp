@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ApplicationError.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,7 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
     }
 
-    quelm::log::test::TempDir temp;
+    quelm::test::TempDir temp;
     const fs::path dir = temp.path("");
     const std::string source = temp.path("source.pem").string();
     const std::string dest = temp.path("dest.pem").string();

@@ -13,7 +13,7 @@
 
 #include "gavrel/settings/FileLock.hpp"
 #include "gavrel/settings/TempFile.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 #include "process/Run.hpp"
 
 namespace fs = std::filesystem;
@@ -37,7 +37,7 @@ void PrintTo(const Interruption& i, std::ostream* os) { *os << i.name; }
 
 class SignalCleanupTest : public ::testing::TestWithParam<Interruption> {
 protected:
-    quelm::log::test::TempDir temp;
+    quelm::test::TempDir temp;
     const fs::path dir = temp.path("");
 };
 

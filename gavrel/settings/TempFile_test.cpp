@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +16,7 @@ namespace {
 
 class TempFileTest : public ::testing::Test {
 protected:
-    quelm::log::test::TempDir temp_;
+    quelm::test::TempDir temp_;
     const fs::path dir_ = temp_.path("");
 };
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-namespace quelm::log::test {
+namespace quelm::test {
 
 /// Catches what reaches std::clog while it lives.
 class ClogCapture {
@@ -26,4 +26,4 @@ private:
     std::streambuf* saved_;
 };
 
-} // namespace quelm::log::test
+} // namespace quelm::test

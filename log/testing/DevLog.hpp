@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-namespace quelm::log::test {
+namespace quelm::test {
 
 /// Binds a datagram socket where the system logger listens, for test
 /// programs run over a private /dev; never where /dev/log is the host's.
@@ -37,4 +37,4 @@ inline void printDatagrams(int listener) {
         std::cout << std::string(datagram, static_cast<std::size_t>(n)) << '\n';
 }
 
-} // namespace quelm::log::test
+} // namespace quelm::test

@@ -1,7 +1,7 @@
 // Test driver: runs queries and actions of one service object at the
 // server's real paths and prints one line per step, for the sandbox tests.
 //
-//   quelm_service_probe SERVICE STEP...
+//   quelm_service_driver SERVICE STEP...
 //
 // SERVICE: apache, courier, courier-imapd, courier-imaps, courier-pop3d,
 // courier-pop3s, dovecot, korrin, nginx, postfix, qmail, or plain:NAME.
@@ -94,7 +94,7 @@ std::string step(Service& service, const std::string& name) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: quelm_service_probe SERVICE STEP...\n";
+        std::cerr << "usage: quelm_service_driver SERVICE STEP...\n";
         return 64;
     }
     const std::unique_ptr<Service> service = makeService(argv[1]);

@@ -14,7 +14,7 @@
 
 #include "app/testing/ApplicationDouble.hpp"
 #include "gavrel/OptionParser.hpp"
-#include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/LogCapture.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 
 namespace quelm::test {
@@ -87,7 +87,7 @@ protected:
             moduleRegistry()[module->name()] = [module]() -> Module& { return *module; };
         table.setDefaultCommand(table.config.set);
         table.setCommandLineSeparator("--").resetExternalSeparator();
-        table.setContinueCallback([] { return quelm::testing::exitCode() == 0; });
+        table.setContinueCallback([] { return quelm::test::exitCode() == 0; });
         changedServices().clear();
     }
     ~CommandTableTest() override {
@@ -117,7 +117,7 @@ protected:
     JournalModule alpha{"t-alpha", journal, true};
     JournalModule beta{"t-beta", journal, true};
     JournalModule gone{"t-gone", journal, false};
-    quelm::testing::ApplicationDouble app;
+    quelm::test::ApplicationDouble app;
     OptionParser table;
     LogCapture log;
     std::string output;  ///< what the last run printed

@@ -9,7 +9,7 @@
 #include "gavrel/modules/DriverRun.hpp"
 #include "gavrel/modules/FakeService.hpp"
 #include "gavrel/modules/Module.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 namespace quelm::test {
@@ -26,8 +26,8 @@ protected:
 
     std::string content() const { return dir.read("ssl.conf"); }
 
-    quelm::testing::ApplicationDouble app;
-    quelm::log::test::TempDir dir;
+    quelm::test::ApplicationDouble app;
+    quelm::test::TempDir dir;
     const std::string path = dir.path("ssl.conf").string();
     std::shared_ptr<FakeService> service = std::make_shared<FakeService>();
 };

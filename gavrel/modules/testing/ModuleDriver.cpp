@@ -15,20 +15,20 @@
 #include <vector>
 
 #include "app/testing/ApplicationDouble.hpp"
-#include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/LogCapture.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 #include "gavrel/modules/ReloadChangedServices.hpp"
-#include "gavrel/settings/ProtocolArguments.hpp"
+#include "gavrel/settings/testing/ProtocolArguments.hpp"
 
 int main(int argc, char** argv) {
-    quelm::testing::ApplicationDouble app;
+    quelm::test::ApplicationDouble app;
     quelm::test::LogCapture log;
     std::vector<std::string> results;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& op = args[i];
         if (op == "protocol" && i + 3 < args.size()) {
-            const Protocol protocol = protocolFromArguments(args[i + 2], args[i + 3]);
+            const Protocol protocol = quelm::test::protocolFromArguments(args[i + 2], args[i + 3]);
             getModule(args[i + 1]).setProtocol(args[i + 1], protocol);
             i += 3;
         } else if (op == "dh" && i + 2 < args.size()) {

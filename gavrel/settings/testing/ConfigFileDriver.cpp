@@ -1,5 +1,5 @@
 /// Edits one configuration file, for tests that need the editor to run at the
-/// server's real paths:  gavrel_config_probe PATH [KEY VALUE]...
+/// server's real paths:  gavrel_config_driver PATH [KEY VALUE]...
 /// Prints "changed" or "unchanged"; an error goes to stderr with a non-zero
 /// exit status.
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quelm::log::test {
+namespace quelm::test {
 
 /// A fresh directory for one test, removed with everything in it afterwards.
 class TempDir {
@@ -41,4 +41,4 @@ private:
     std::filesystem::path dir_;
 };
 
-} // namespace quelm::log::test
+} // namespace quelm::test

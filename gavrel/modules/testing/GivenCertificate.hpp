@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gavrel/settings/TempFile.hpp"
-#include "log/testing/TempDir.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace quelm::test {
 
@@ -16,7 +16,7 @@ constexpr const char* kGivenCertificate = "CERT\nKEY\n";
 
 /// A certificate with its key written into `dir`, in a holder that leaves the
 /// file where it is.
-inline TempFilePtr givenCertificate(const quelm::log::test::TempDir& dir) {
+inline TempFilePtr givenCertificate(const quelm::test::TempDir& dir) {
     const std::string path = dir.path("given.pem").string();
     std::ofstream(path) << kGivenCertificate;
     return TempFilePtr(new std::string(path), [](std::string* p) { delete p; });

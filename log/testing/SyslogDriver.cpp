@@ -18,12 +18,12 @@ using namespace quelm::log;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: syslog_probe FACILITY\n";
+        std::cerr << "usage: syslog_driver FACILITY\n";
         return 64;
     }
     const int listener = test::listenAtDevLog();
     if (listener < 0) {
-        std::perror("syslog_probe: /dev/log");
+        std::perror("syslog_driver: /dev/log");
         return 1;
     }
     std::cout << ::getpid() << ' ' << ::gettid() << '\n';

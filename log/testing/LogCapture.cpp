@@ -1,4 +1,4 @@
-#include "gavrel/modules/LogCapture.hpp"
+#include "log/testing/LogCapture.hpp"
 
 #include <boost/core/null_deleter.hpp>
 #include <boost/log/core.hpp>

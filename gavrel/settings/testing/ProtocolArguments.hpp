@@ -8,6 +8,8 @@
 
 #include "gavrel/settings/Protocol.hpp"
 
+namespace quelm::test {
+
 /// The protocols and ciphers given to a test driver as "PROTO,PROTO" and
 /// "CIPHER:CIPHER".
 inline Protocol protocolFromArguments(const std::string& protocols, const std::string& ciphers) {
@@ -16,3 +18,5 @@ inline Protocol protocolFromArguments(const std::string& protocols, const std::s
     boost::split(protocol.ciphers, ciphers, boost::is_any_of(":"));
     return protocol;
 }
+
+} // namespace quelm::test

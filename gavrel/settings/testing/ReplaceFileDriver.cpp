@@ -1,6 +1,6 @@
 /// Replaces one file with a copy of another, for tests that need the
 /// replacement routine at the server's real paths and on mounts:
-///   gavrel_replace_probe SOURCE DESTINATION follow|replace OWNER GROUP MODE
+///   gavrel_replace_driver SOURCE DESTINATION follow|replace OWNER GROUP MODE
 /// MODE is octal. An error goes to stderr with a non-zero exit status.
 
 #include <cstdlib>
