@@ -1,4 +1,6 @@
 #include "gavrel/CertificateCommand.hpp"
+#include "gavrel/CertificateCheck.hpp"
+#include "gavrel/CombinedCertificate.hpp"
 
 #include <stdlib.h>
 #include <sys/stat.h>

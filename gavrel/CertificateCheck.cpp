@@ -1,0 +1,148 @@
+#include "gavrel/CertificateCheck.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "gavrel/settings/Descriptor.hpp"
+#include "process/Run.hpp"
+
+namespace bp = boost::process;
+
+namespace {
+
+[[noreturn]] void throwSystemError(const char* what) {
+    throw std::system_error(errno, std::system_category(), what);
+}
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+/// An unnamed file in memory holding `bytes`, to be read from its start: no
+/// other process can reach or change it, and nothing is left behind.
+File memoryFile(const std::string& bytes) {
+    const int fd = ::memfd_create("gavrel", MFD_CLOEXEC);
+    if (fd < 0) throwSystemError("memfd_create");
+    File file(::fdopen(fd, "w+"), std::fclose);
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        throwSystemError("fdopen");
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0 ||
+        std::fseek(file.get(), 0, SEEK_SET) != 0)
+        throwSystemError("memfd write");
+    return file;
+}
+
+/// All that `file` holds, from its start.
+std::string contentOf(FILE* file) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) throwSystemError("memfd seek");
+    std::string content;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
+    if (std::ferror(file)) throwSystemError("memfd read");
+    return content;
+}
+
+/// What `openssl` with `arguments` prints when it reads `bytes` on its
+/// standard input; empty when it fails. Both ends are files in memory, so
+/// neither side can block the other. Its own messages are dropped: the
+/// caller says in one line which file was refused and why.
+std::string printPublicKey(std::vector<std::string> arguments, const std::string& bytes) {
+    const File input = memoryFile(bytes);
+    const File output = memoryFile("");
+    arguments.insert(arguments.begin(), "openssl");
+    try {
+        quelm::process::runAndWait(arguments, bp::std_in < input.get(), bp::std_out > output.get(),
+                                   bp::std_err > bp::null, quelm::process::detail::ThrowCmdLine());
+    } catch (const quelm::process::ExitCodeError&) {
+        return {};
+    }
+    return contentOf(output.get());
+}
+
+/// True when `bytes` hold a PEM private key under a pass phrase.
+bool holdsEncryptedKey(const std::string& bytes) {
+    return bytes.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string::npos ||
+           bytes.find("Proc-Type: 4,ENCRYPTED") != std::string::npos;
+}
+
+} // namespace
+
+std::string readInputFile(const std::string& path) {
+    // Non-blocking, so that a FIFO swapped in after the validator cannot hang
+    // the run; it is refused below like any other file that is not regular.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const std::string cannotRead = "Can not read the file '" + path + "'.";
+    if (fd.get() < 0) throw CertificateError(cannotRead);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw CertificateError(cannotRead);
+    if (!S_ISREG(st.st_mode)) throw CertificateError("The file '" + path + "' isn't a regular file.");
+    const std::string tooLarge = "The file '" + path + "' is larger than 16 MiB.";
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxInputFileSize) throw CertificateError(tooLarge);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            // A file cut short by a read error must not pass as whole.
+            if (errno == EINTR) continue;
+            throw CertificateError(cannotRead);
+        }
+        // The size may have grown since fstat, or never have been known.
+        if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputFileSize) throw CertificateError(tooLarge);
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+void checkChain(const std::string& path, const std::string& bytes) {
+    static const std::string begin = "-----BEGIN ";
+    static const std::string label = "CERTIFICATE-----";
+    static const std::string end = "-----END CERTIFICATE-----";
+    bool found = false;
+    for (std::size_t at = bytes.find(begin); at != std::string::npos; at = bytes.find(begin, at)) {
+        at += begin.size();
+        if (bytes.compare(at, label.size(), label) != 0)
+            throw CertificateError("The file '" + path + "' holds a PEM block other than a certificate.");
+        const std::size_t close = bytes.find(end, at);
+        if (close == std::string::npos || bytes.find(begin, at) < close)
+            throw CertificateError("The file '" + path + "' holds an unfinished PEM certificate.");
+        at = close + end.size();
+        found = true;
+    }
+    if (!found) throw CertificateError("The file '" + path + "' holds no PEM certificate.");
+}
+
+std::string getCertificatePublicKey(const std::string& bytes) {
+    // PEM only: the services read nothing else, and openssl would take DER too.
+    return printPublicKey({"x509", "-inform", "PEM", "-noout", "-pubkey"}, bytes);
+}
+
+std::string getPrivateKeyPublicKey(const std::string& bytes) {
+    // An empty pass phrase is given so that openssl never asks for one on the
+    // terminal: an encrypted key fails to load.
+    return printPublicKey({"pkey", "-inform", "PEM", "-pubout", "-passin", "pass:"}, bytes);
+}
+
+void checkPair(const std::string& certPath, const std::string& certBytes, const std::string& keyPath,
+               const std::string& keyBytes) {
+    const std::string certificate = getCertificatePublicKey(certBytes);
+    if (certificate.empty()) throw CertificateError("The file '" + certPath + "' holds no PEM certificate.");
+    const std::string key = getPrivateKeyPublicKey(keyBytes);
+    if (key.empty())
+        throw CertificateError(holdsEncryptedKey(keyBytes)
+                                   ? "The private key in the file '" + keyPath + "' is encrypted."
+                                   : "The file '" + keyPath + "' holds no PEM private key.");
+    if (certificate != key) throw CertificateError("A pair certificate + private key is not valid.");
+}
