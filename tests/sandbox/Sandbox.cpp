@@ -1,9 +1,15 @@
 #include "tests/sandbox/Sandbox.hpp"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,6 +21,36 @@ namespace quelm::test {
 namespace {
 
 const char* const kScript = QUELM_SOURCE_DIR "/tests/sandbox/sandbox";
+
+/// Whether `name` is an executable in one of the directories of PATH.
+bool onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty() && ::access((d + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+/// Mounts what the sandbox mounts, an overlay over /etc with its layers on a
+/// tmpfs, in a private mount namespace of a child that exits at once: only
+/// system calls, so that asking costs a fork and no program start.
+bool overlayMountable() {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const bool ok = ::unshare(CLONE_NEWNS) == 0 &&
+                        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        ::mount("gavrel-probe", "/tmp", "tmpfs", 0, "mode=0700") == 0 &&
+                        ::mkdir("/tmp/upper", 0700) == 0 && ::mkdir("/tmp/work", 0700) == 0 &&
+                        ::mount("gavrel-probe", "/etc", "overlay", 0,
+                                "lowerdir=/etc,upperdir=/tmp/upper,workdir=/tmp/work") == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 int decodeStatus(int status) {
     if (status == -1) return -1;
@@ -60,11 +96,9 @@ Sandbox::~Sandbox() {
 }
 
 bool Sandbox::available() {
-    static const bool ok = [] {
-        if (geteuid() != 0) return false;
-        Sandbox probe;
-        return probe.run("test -w /etc && test ! -e /usr/local/qlm/bin/none").status == 0;
-    }();
+    static const bool ok =
+        ::geteuid() == 0 && ::access(kScript, X_OK) == 0 && onPath("unshare") && onPath("mount") &&
+        overlayMountable();
     return ok;
 }
 
@@ -94,19 +128,38 @@ Sandbox& Sandbox::hestorn(const std::string& output, int status) {
 }
 
 SandboxRun Sandbox::run(const std::string& command) {
-    std::string line = std::string("'") + kScript + "' '" + dir_.string() + "'";
+    std::vector<std::string> args{kScript, dir_.string()};
     for (std::size_t i = 0; i < setups_.size(); ++i) {
         const fs::path file = dir_ / ("setup" + std::to_string(i) + ".sh");
         writeFile(file, setups_[i]);
-        line += " '" + file.string() + "'";
+        args.push_back(file.string());
     }
     writeFile(dir_ / "command.sh", command);
-    line += " -- bash '" + (dir_ / "command.sh").string() + "' > '" +
-            (dir_ / "stdout").string() + "' 2> '" + (dir_ / "stderr").string() + "'";
+    for (const char* arg : {"--", "bash"}) args.push_back(arg);
+    args.push_back((dir_ / "command.sh").string());
+
+    // Started directly rather than through a shell: one program fewer a run.
+    const std::string out = (dir_ / "stdout").string();
+    const std::string err = (dir_ / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     SandboxRun result;
-    result.status = decodeStatus(std::system(line.c_str()));
-    result.out = readFile(dir_ / "stdout");
-    result.err = readFile(dir_ / "stderr");
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, kScript, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        int status = -1;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.status = decodeStatus(status);
+    }
+    result.out = readFile(out);
+    result.err = readFile(err);
     return result;
 }
 
