@@ -19,7 +19,7 @@ protected:
     }
 
 private:
-    test::ClogCapture clog_;
+    quelm::test::ClogCapture clog_;
 };
 
 } // namespace

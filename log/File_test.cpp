@@ -32,7 +32,7 @@ protected:
         return -1;
     }
 
-    test::TempDir dir_;
+    quelm::test::TempDir dir_;
 };
 
 } // namespace

@@ -52,7 +52,7 @@ protected:
         return "[" + std::to_string(getpid()) + ":" + std::to_string(gettid()) + "]";
     }
 
-    test::TempDir dir_;
+    quelm::test::TempDir dir_;
 };
 
 void logError() { BOOST_LOG_SEV(logger(), ERROR) << "x"; }

@@ -26,7 +26,7 @@ TEST(LoggerDeathTest, FirstRecordOfTheProcessIsNumberOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            test::TempDir dir;
+            quelm::test::TempDir dir;
             {
                 File file(dir.path("log").string());
                 file.setInfo(recordNumbers());
@@ -39,7 +39,7 @@ TEST(LoggerDeathTest, FirstRecordOfTheProcessIsNumberOne) {
 }
 
 TEST(Logger, RecordsAreNumberedAcrossDevicesAndLevels) {
-    test::TempDir dir;
+    quelm::test::TempDir dir;
     {
         File all(dir.path("all").string());
         all.setInfo(recordNumbers());

@@ -24,8 +24,8 @@ class ManagerTest : public ::testing::Test {
 protected:
     std::string path() const { return dir_.path("log").string(); }
 
-    test::ClogCapture clog_;
-    test::TempDir dir_;
+    quelm::test::ClogCapture clog_;
+    quelm::test::TempDir dir_;
 };
 
 } // namespace

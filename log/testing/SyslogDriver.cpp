@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: syslog_driver FACILITY\n";
         return 64;
     }
-    const int listener = test::listenAtDevLog();
+    const int listener = quelm::test::listenAtDevLog();
     if (listener < 0) {
         std::perror("syslog_driver: /dev/log");
         return 1;
@@ -45,6 +45,6 @@ int main(int argc, char** argv) {
         syslog.setLevel(UNKNOWN);
         BOOST_LOG_SEV(logger(), FATAL) << "switched off";
     }
-    test::printDatagrams(listener);
+    quelm::test::printDatagrams(listener);
     return 0;
 }
