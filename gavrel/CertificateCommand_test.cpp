@@ -16,6 +16,7 @@
 #include "gavrel/testing/CommandTableTest.hpp"
 #include "gavrel/testing/SavedPath.hpp"
 #include "gavrel/testing/ServerTest.hpp"
+#include "option/SwitchName.hpp"
 
 namespace fs = std::filesystem;
 using quelm::test::namesIn;
@@ -185,7 +186,7 @@ TEST_P(FileValues, AreRegularFilesOrNothing) {
     const std::string value = v.value.empty() || v.value[0] == '/' ? v.value : path(v.value.c_str());
     for (const quelm::option::TypedOption<std::string>* option :
          {&table.config.certificate.cert, &table.config.certificate.private_key, &table.config.certificate.ca_chain}) {
-        const std::string name = quelm::option::detail::optionSwitchName(*option);
+        const std::string name = quelm::option::switchName(*option);
         try {
             EXPECT_TRUE(validateIsFile(*option, value));
             EXPECT_TRUE(v.valid) << name;
