@@ -455,7 +455,7 @@ TEST_F(MailServer, ACertificateWithoutItsFinalLineFeedIsInstalledUsable) {
         run("gavrel -t -z /root/site.crt -k /root/certs/site.key" + kServices + " || exit\n"
             "for tool in x509 pkey; do\n"
             "  for f in " + std::string(kDovecot) + " " + kPostfix + " " + kCourier + " " + kQmail + "; do\n"
-            "    /usr/bin/openssl $tool -noout -in $f 2>&1 || echo \"$tool cannot read $f\"\n"
+            R"(    /usr/bin/openssl $tool -noout -in $f 2>&1 || echo "$tool cannot read $f")" "\n"
             "  done\n"
             "done");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -469,7 +469,7 @@ TEST_F(MailServer, ACertificateWithoutItsFinalLineFeedIsInstalledUsable) {
 TEST_F(MailServer, AKeySwappedDuringTheCheckIsNotWhatGetsInstalled) {
     box.setup("cp /root/certs/site.key /root/checked.key\n"
               "mkdir /root/swap\n"
-              "printf '#!/bin/sh\\ncp /root/certs/other.key /root/certs/site.key\\nexec /usr/local/sbin/openssl \"$@\"\\n'"
+              R"(printf '#!/bin/sh\ncp /root/certs/other.key /root/certs/site.key\nexec /usr/local/sbin/openssl "$@"\n')"
               " > /root/swap/openssl && chmod 755 /root/swap/openssl");
     keep("/root/checked.key");
     const quelm::test::SandboxRun r =
@@ -495,13 +495,13 @@ TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
 TEST_F(MailServer, ACertificateInADirectoryOthersMayWriteStillReachesEveryModule) {
     // The name is unique to this box, so a leftover in the shared /tmp would show.
     box.setup("mkdir -m 0777 /root/open\n"
-              "cp /root/certs/site.crt \"/root/open/$(basename \"$SANDBOX_DIR\").crt\"\n");
+              R"(cp /root/certs/site.crt "/root/open/$(basename "$SANDBOX_DIR").crt")" "\n");
     list("/root/open");
     const quelm::test::SandboxRun r =
-        run("n=$(basename \"$SANDBOX_DIR\")\n"
-            "gavrel -t -z \"/root/open/$n.crt\" -k /root/certs/site.key" + kServices + "\n"
+        run(R"(n=$(basename "$SANDBOX_DIR"))" "\n"
+            R"(gavrel -t -z "/root/open/$n.crt" -k /root/certs/site.key)" + kServices + "\n"
             "rc=$?\n"
-            "ls -A /tmp | grep -F \"$n.crt\" > \"$SANDBOX_DIR/left\"\n"
+            R"(ls -A /tmp | grep -F "$n.crt" > "$SANDBOX_DIR/left")" "\n"
             "(exit $rc)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -527,7 +527,7 @@ TEST_F(MailServer, AFullDiskLeavesNoPartOfTheCombinedFile) {
     // Room for the certificate and key beside which the combined file goes, not for the chain.
     box.setup("mkdir /root/small && mount -t tmpfs -o size=12k,mode=0755 small /root/small\n"
               "cp /root/certs/site.crt /root/certs/site.key /root/small/\n"
-              "{ cat /root/certs/chain.pem; head -c 65536 /dev/zero | tr '\\0' x; } > /root/certs/big.pem");
+              R"({ cat /root/certs/chain.pem; head -c 65536 /dev/zero | tr '\0' x; } > /root/certs/big.pem)");
     list("/root/small");
     const quelm::test::SandboxRun r =
         tool("-t -z /root/small/site.crt -k /root/small/site.key -r /root/certs/big.pem" + kServices);
@@ -553,7 +553,7 @@ class RefusedCertificates : public MailServer, public ::testing::WithParamInterf
 TEST_P(RefusedCertificates, FailTheRunAndTouchNoService) {
     const Refused& c = GetParam();
     box.setup("cd /root/certs\n" + c.setup);
-    const quelm::test::SandboxRun r = run("ls -A /root/certs > \"$SANDBOX_DIR/before\"\ngavrel -t " + c.args + kServices);
+    const quelm::test::SandboxRun r = run(R"(ls -A /root/certs > "$SANDBOX_DIR/before")" "\ngavrel -t " + c.args + kServices);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     for (const char* path : {kDovecot, kPostfix, kCourier, kQmail, kDovecotConfig, kCourierConfig})
@@ -590,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "ERROR: The file '/root/certs/keyed.pem' holds a PEM block other than a certificate.\n"},
         // A user who owns the directory points the chain at a file only root reads.
         Refused{"RootOnlyFileLinkedAsChainByAUser",
-                "printf 'root:$6$secret:19000:0:99999:7:::\\n' > /etc/gavrel-secret && chmod 600 /etc/gavrel-secret\n"
+                R"(printf 'root:$6$secret:19000:0:99999:7:::\n' > /etc/gavrel-secret && chmod 600 /etc/gavrel-secret)" "\n"
                 "mkdir -p /var/www/user && ln -s /etc/gavrel-secret /var/www/user/chain.pem\n"
                 "chown -h 2003:2003 /var/www/user /var/www/user/chain.pem",
                 "-z /root/certs/site.crt -k /root/certs/site.key -r /var/www/user/chain.pem", 1,

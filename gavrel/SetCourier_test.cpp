@@ -17,22 +17,22 @@ const std::string kDir = "/etc/courier-imap/";
 // TLS_PROTOCOL is commented out.
 const char* const kImapd = "ADDRESS=0\nPORT=143\nIMAPDSTART=YES\n";
 const char* const kPop3d = "ADDRESS=0\nPORT=110\nPOP3DSTART=YES\n";
-const char* const kImapdSsl =
-    "SSLPORT=993\n"
-    "IMAPDSTARTTLS=YES\n"
-    "TLS_PROTOCOL=\"TLSv1+\"\n"
-    "TLS_STARTTLS_PROTOCOL=\"$TLS_PROTOCOL\"\n"
-    "TLS_CIPHER_LIST=\"HIGH:MEDIUM\"\n"
-    "TLS_CERTFILE=/usr/share/imapd.pem\n"
-    "TLS_PROTOCOL=SSL3+\n"
-    "TLS_CIPHER_LIST=LOW\n";
-const char* const kPop3dSsl =
-    "SSLPORT=995\n"
-    "##NAME: TLS_PROTOCOL:0\n"
-    "#TLS_PROTOCOL=\"TLSv1.2+\"\n"
-    "TLS_STARTTLS_PROTOCOL=\"$TLS_PROTOCOL\"\n"
-    "TLS_CERTFILE=/usr/share/pop3d.pem\n"
-    "TLS_STARTTLS_PROTOCOL=\"$TLS_PROTOCOL\"\n";
+const char* const kImapdSsl = R"(SSLPORT=993
+IMAPDSTARTTLS=YES
+TLS_PROTOCOL="TLSv1+"
+TLS_STARTTLS_PROTOCOL="$TLS_PROTOCOL"
+TLS_CIPHER_LIST="HIGH:MEDIUM"
+TLS_CERTFILE=/usr/share/imapd.pem
+TLS_PROTOCOL=SSL3+
+TLS_CIPHER_LIST=LOW
+)";
+const char* const kPop3dSsl = R"(SSLPORT=995
+##NAME: TLS_PROTOCOL:0
+#TLS_PROTOCOL="TLSv1.2+"
+TLS_STARTTLS_PROTOCOL="$TLS_PROTOCOL"
+TLS_CERTFILE=/usr/share/pop3d.pem
+TLS_STARTTLS_PROTOCOL="$TLS_PROTOCOL"
+)";
 
 /// The two files after a run that set `protocol` and `ciphers`: every line of
 /// a key rewritten, and a key without a line appended once.
@@ -83,8 +83,8 @@ TEST_P(CourierRuns, LeaveTheValuesThatTheShellReads) {
     std::string script;
     for (const std::string& args : c.args) script += "gavrel " + args + " || exit 10\n";
     // The last run once more, after which nothing may have changed.
-    script += "cp " + kDir + "imapd-ssl " + kDir + "pop3d-ssl \"$SANDBOX_DIR\"\n"
-              ": > \"$SANDBOX_DIR/calls.log\"\n"
+    script += "cp " + kDir + "imapd-ssl " + kDir + R"(pop3d-ssl "$SANDBOX_DIR")" "\n"
+              R"(: > "$SANDBOX_DIR/calls.log")" "\n"
               "gavrel " + c.args.back() + " || exit 11\n" +
               shellRead("imapd") + shellRead("pop3d");
     const SandboxRun r = run(script);

@@ -267,7 +267,7 @@ TEST_F(StrongDh, ALinkedFileIsRegeneratedThroughTheLink) {
     keep("/etc/ssl/dh/params.pem").list("/etc/ssl/dh");
     const quelm::test::SandboxRun r =
         run("gavrel -D -G -s nginx --skip-ciphers-protocols && stat -c %F " + kEtc +
-            "dhparams2048.pem > \"$SANDBOX_DIR/kind\"");
+            R"(dhparams2048.pem > "$SANDBOX_DIR/kind")");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("kind"), "symbolic link\n");
     EXPECT_EQ(content("/etc/ssl/dh/params.pem"), generated(2048));
@@ -304,7 +304,7 @@ TEST_P(DhInterrupted, LeavesNothingBehind) {
         run("env --default-signal=HUP,INT,TERM '" + quelm::test::gavrelPath() +
             "' -D -G -s nginx --skip-ciphers-protocols\n"
             "rc=$?\n"
-            "kill -0 \"$(cat \"$SANDBOX_DIR/dhparam.pid\")\" 2>/dev/null && echo running > \"$SANDBOX_DIR/openssl\"\n"
+            R"sh(kill -0 "$(cat "$SANDBOX_DIR/dhparam.pid")" 2>/dev/null && echo running > "$SANDBOX_DIR/openssl")sh" "\n"
             "(exit $rc)");
     EXPECT_EQ(r.status, 128 + signal);
     EXPECT_EQ(dhparamCalls().size(), 1u);

@@ -77,7 +77,7 @@ TEST_F(Server, WithoutArgumentsConfiguresEveryInstalledService) {
 
 TEST_F(Server, ServiceNamesAreLoweredSplitAndFiltered) {
     nginx().apache();
-    const SandboxRun r = run("gavrel -v --services 'NGINX:bogus' $'postfix\\tApache  nginx'");
+    const SandboxRun r = run(R"(gavrel -v --services 'NGINX:bogus' $'postfix\tApache  nginx')");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr("WARNING: Ignore unknown service bogus\n"));
     EXPECT_THAT(r.err, HasSubstr("DEBUG: Skip postfix, because it isn't installed.\n"));
@@ -168,15 +168,15 @@ std::string stored(const std::string& text) { return "printf '" + text + "' > " 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredFiles,
     ::testing::Values(
-        StoredFileCase{"TwoBlanks", stored("protocols  TLSv1.2\\nciphers HIGH:MEDIUM\\n"), ""},
-        StoredFileCase{"TrailingBlanks", stored("protocols TLSv1.2 \\nciphers HIGH:MEDIUM \\n"), ""},
-        StoredFileCase{"CrLf", stored("protocols TLSv1.2\\r\\nciphers HIGH:MEDIUM\\r\\n"), ""},
+        StoredFileCase{"TwoBlanks", stored(R"(protocols  TLSv1.2\nciphers HIGH:MEDIUM\n)"), ""},
+        StoredFileCase{"TrailingBlanks", stored(R"(protocols TLSv1.2 \nciphers HIGH:MEDIUM \n)"), ""},
+        StoredFileCase{"CrLf", stored(R"(protocols TLSv1.2\r\nciphers HIGH:MEDIUM\r\n)"), ""},
         StoredFileCase{"Fifo", "mkfifo " + kNginxCustom, "not a regular file"},
         StoredFileCase{"LinkToADevice", "ln -s /dev/zero " + kNginxCustom, "not a regular file"},
         StoredFileCase{"Directory", "mkdir " + kNginxCustom, "Is a directory"},
         StoredFileCase{"TooLarge",
-                       stored("protocols TLSv1.2\\nciphers HIGH:MEDIUM\\n") +
-                           "\nhead -c 65536 /dev/zero | tr '\\0' '#' >> " + kNginxCustom,
+                       stored(R"(protocols TLSv1.2\nciphers HIGH:MEDIUM\n)") +
+                           "\n" R"(head -c 65536 /dev/zero | tr '\0' '#' >> )" + kNginxCustom,
                        "larger than 65536 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -224,9 +224,9 @@ TEST_F(Server, AStoppedServiceGetsItsFileButNoReload) {
 TEST_F(Server, ASecondIdenticalRunRewritesAndReloadsNothing) {
     nginx();
     const std::string stat = "stat -c '%i %y' " + kNginx;
-    const SandboxRun r = run("gavrel -s nginx || exit 9\n" + stat + " > \"$SANDBOX_DIR/before\"\n" +
-                             ": > \"$SANDBOX_DIR/calls.log\"\ngavrel -s nginx\nrc=$?\n" + stat +
-                             " > \"$SANDBOX_DIR/after\"\n(exit $rc)");
+    const SandboxRun r = run("gavrel -s nginx || exit 9\n" + stat + R"( > "$SANDBOX_DIR/before")" "\n" +
+                             R"(: > "$SANDBOX_DIR/calls.log")" "\ngavrel -s nginx\nrc=$?\n" + stat +
+                             R"( > "$SANDBOX_DIR/after")" "\n(exit $rc)");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("before"), box.read("after"));
     EXPECT_THAT(box.calls(), ElementsAre("hestorn --show"));

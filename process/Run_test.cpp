@@ -66,14 +66,14 @@ protected:
 TEST_F(RunTest, CaptureDeliversTheWholeOutput) {
     EXPECT_EQ(capture(script("silent", "exit 0")), "");
     // Far more than a pipe buffer holds.
-    const std::string big = capture(script("big", "head -c 3000000 /dev/zero | tr '\\0' x"));
+    const std::string big = capture(script("big", R"(head -c 3000000 /dev/zero | tr '\0' x)"));
     EXPECT_EQ(big.size(), 3000000u);
     EXPECT_EQ(big.find_first_not_of('x'), std::string::npos);
 }
 
 TEST_F(RunTest, ArgumentsReachTheProgramUnchanged) {
     const std::vector<std::string> args{"a b", "\"quoted\"", "it's", "$HOME", "*", "a;b|c", ""};
-    const std::string out = capture(script("with blank/args", "printf '[%s]\\n' \"$@\""), args);
+    const std::string out = capture(script("with blank/args", R"(printf '[%s]\n' "$@")"), args);
     EXPECT_EQ(out, "[a b]\n[\"quoted\"]\n[it's]\n[$HOME]\n[*]\n[a;b|c]\n[]\n");
     // A lone path with a blank is a path, not a command line.
     EXPECT_EQ(capture(script("with blank/alone", "echo alone")), "alone\n");
@@ -103,7 +103,7 @@ TEST_F(RunTest, NonZeroExitRaisesExitCodeErrorNamingTheProgram) {
 
 TEST_F(RunTest, WaitFindsTheProgramInPathAndItsOutputCanBeDropped) {
     const std::string marker = (dir_ / "ran").string();
-    script("bin/quelm-probe", "echo \"$@\" > '" + marker + "'");
+    script("bin/quelm-probe", R"(echo "$@" > ')" + marker + "'");
     ::setenv("PATH", ("/nonexistent:" + (dir_ / "bin").string()).c_str(), 1);
     runAndWait({"quelm-probe", "x", "y"}, bp::std_out > bp::null, ThrowCmdLine());
     std::ifstream in(marker);
@@ -115,7 +115,7 @@ TEST_F(RunTest, WaitFindsTheProgramInPathAndItsOutputCanBeDropped) {
 TEST_F(RunTest, ProgramInPathWithoutInterpreterLineRunsInTheShell) {
     const fs::path plain = dir_ / "bin/quelm-plain";
     fs::create_directories(plain.parent_path());
-    std::ofstream(plain) << "printf '[%s]' \"$0\" \"$@\" > '" << (dir_ / "out").string() << "'\n";
+    std::ofstream(plain) << R"(printf '[%s]' "$0" "$@" > ')" << (dir_ / "out").string() << "'\n";
     fs::permissions(plain, fs::perms::owner_all);
     ::setenv("PATH", (dir_ / "bin").c_str(), 1);
     const auto ran = [&] {
@@ -227,7 +227,7 @@ TEST_F(RunTest, DeathBySignalIsAnError) {
 }
 
 /// Which of the given descriptors the program finds open.
-const char* const kListFds = "for fd in \"$@\"; do [ -e /proc/$$/fd/$fd ] && echo $fd; done; true";
+const char* const kListFds = R"(for fd in "$@"; do [ -e /proc/$$/fd/$fd ] && echo $fd; done; true)";
 
 TEST_F(RunTest, NotTrustedChildSeesOnlyTheStandardStreams) {
     const std::string list = script("list", kListFds);
@@ -251,8 +251,8 @@ TEST_F(RunTest, RedirectionToTheNullDeviceLeavesNoExtraDescriptor) {
     // would keep a copy of the redirected descriptor.)
     const std::string list = script("list",
                                     "found=; for f in /proc/$$/fd/*; do n=${f##*/}; "
-                                    "if [ $n -gt 2 ] && [ \"$(readlink $f)\" = /dev/null ]; "
-                                    "then found=\"$found $n\"; fi; done; echo \"$found\" > \"$1\"");
+                                    R"sh(if [ $n -gt 2 ] && [ "$(readlink $f)" = /dev/null ]; )sh"
+                                    R"(then found="$found $n"; fi; done; echo "$found" > "$1")");
     const std::string before = (dir_ / "before").string(), after = (dir_ / "after").string();
     runAndWait({list, before}, ThrowCmdLine());
     runAndWait({list, after}, bp::std_out > bp::null, ThrowCmdLine());

@@ -15,7 +15,9 @@ namespace {
 
 const std::string kDir = "/usr/local/qlm/admin/sbin/pennick";
 /// A program that prints how it was started, one word a line.
-const std::string kEcho = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\"\n";
+const std::string kEcho = R"(#!/bin/sh
+printf '%s\n' "$0" "$@"
+)";
 /// Switches the records of the scan on, on the standard error stream.
 const std::string kTrace = "QUELM_LOG_TYPE='<console>' QUELM_LOG_LEVEL=trace ";
 
@@ -92,7 +94,7 @@ TEST_F(ExternalCommands, OnlyExecutablesThatOnlyRootCanChange)
     program("gavrel--shared", kEcho, "0775");
     shell("mkdir '" + kDir + "/gavrel--sub'");
     shell("mkdir -p /usr/local/qlm/lib /usr/local/qlm/drop && chmod 0777 /usr/local/qlm/drop");
-    shell("printf '#!/bin/sh\\necho \"$0\"\\n' | tee /usr/local/qlm/lib/prog > /usr/local/qlm/drop/prog");
+    shell(R"(printf '#!/bin/sh\necho "$0"\n' | tee /usr/local/qlm/lib/prog > /usr/local/qlm/drop/prog)");
     shell("chmod 0755 /usr/local/qlm/lib/prog /usr/local/qlm/drop/prog");
     shell("ln -s /usr/local/qlm/lib/prog '" + kDir + "/gavrel--linked'");
     shell("ln -s /usr/local/qlm/drop/prog '" + kDir + "/gavrel--planted'");

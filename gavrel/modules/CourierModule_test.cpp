@@ -137,11 +137,11 @@ TEST_F(CourierModuleTest, BothKeysShareOneQueueSoTheSecondReloadFindsNothing) {
 TEST_F(CourierModuleTest, EveryLineOfAKeyTakesTheValueAsTheShellReadsTheLast) {
     // Lines as the editor matches them: indented, in any case, a blank before
     // the "=", a value that refers to another key; a comment is no such line.
-    std::ofstream(dir.path("imapd-ssl")) << "TLS_PROTOCOL=TLSv1+\n"
-                                            "#TLS_PROTOCOL=SSL3+\n"
-                                            "TLS_STARTTLS_PROTOCOL=\"$TLS_PROTOCOL\"\n"
-                                            "  tls_protocol =SSL3+\n"
-                                            "TLS_STARTTLS_PROTOCOL=\"$TLS_PROTOCOL\"";
+    std::ofstream(dir.path("imapd-ssl")) << R"(TLS_PROTOCOL=TLSv1+
+#TLS_PROTOCOL=SSL3+
+TLS_STARTTLS_PROTOCOL="$TLS_PROTOCOL"
+  tls_protocol =SSL3+
+TLS_STARTTLS_PROTOCOL="$TLS_PROTOCOL")";
     module.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
     EXPECT_TRUE(module.commit());
     EXPECT_EQ(imapd(),
@@ -206,7 +206,7 @@ TEST_P(CourierDhCopy, ParametersAreCopiedAtOnceAndTheDaemonsReloaded) {
     const auto r = quelm::test::runDriverThen(
         box, "dh courier 2048 commit",
         quelm::test::keep("/usr/share/dhparams.pem", "dhparams.pem") +
-            "cp /etc/elsewhere.pem \"$SANDBOX_DIR\" 2>/dev/null || true");
+            R"(cp /etc/elsewhere.pem "$SANDBOX_DIR" 2>/dev/null || true)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "reload courier ok\nexit 0\n");
     EXPECT_EQ(box.read("dhparams.pem"), "DH PARAMS\n");
@@ -235,7 +235,7 @@ TEST(CourierModuleSandbox, CertificateUnderBothKeysIsInstalledAndCommittedOnce) 
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     runningCourier(box);
-    box.setup("printf 'CERT\\nKEY\\n' > /root/new.pem");
+    box.setup(R"(printf 'CERT\nKEY\n' > /root/new.pem)");
     const auto r = quelm::test::runDriverThen(
         box,
         "installed courier-imap certificate courier /root/new.pem "

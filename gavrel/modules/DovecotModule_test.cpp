@@ -69,7 +69,7 @@ TEST(DovecotModuleSandbox, CertificateIsInstalledPrivatelyAndDovecotReloaded) {
     box.service("dovecot", true, true);
     box.setup("mkdir -p /etc/dovecot/conf.d /etc/dovecot/private\n"
               "touch /etc/dovecot/dovecot.conf\n"
-              "printf 'CERT\\nKEY\\n' > /root/new.pem");
+              R"(printf 'CERT\nKEY\n' > /root/new.pem)");
     const auto r = quelm::test::runDriverThen(
         box, "installed dovecot certificate dovecot /root/new.pem commit",
         quelm::test::keep("/etc/dovecot/private/dovecot.pem", "dovecot.pem") +

@@ -28,7 +28,7 @@ protected:
         ModuleFileTest::SetUp();
         std::ofstream(postconf) << "#!/bin/sh\n"
                                    "cd '" << dir.path("").string() << "' || exit 99\n"
-                                   "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> runs\n"
+                                   R"(for a in "$@"; do printf '[%s]' "$a"; done >> runs)" "\n"
                                    "echo >> runs\n"
                                    "[ -f fail-at ] && [ $(wc -l < runs) -eq $(cat fail-at) ] && exit 1\n"
                                    "exit 0\n";

@@ -65,7 +65,7 @@ TEST(QmailModuleSandbox, WithoutAnyCertificateNothingIsCopiedButQmailIsReloaded)
     quelm::test::Sandbox box;
     qmailServer(box, "", kQmailAccounts);
     const auto r = box.run(driverLine("certificate qmail - commit") +
-                           "ls -A /var/qmail/control > \"$SANDBOX_DIR/control\"");
+                           R"(ls -A /var/qmail/control > "$SANDBOX_DIR/control")");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "reload qmail ok\nexit 0\n");
     EXPECT_EQ(box.read("control"), "");

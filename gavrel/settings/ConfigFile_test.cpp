@@ -328,17 +328,17 @@ TEST(ConfigFileSandbox, FullDiskLeavesTheTargetWhole) {
         box.setup(std::string("d=/etc/nginx/conf.d\n"
                               "mkdir -p $d\n"
                               "mount -t tmpfs -o size=64k tmpfs $d\n"
-                              "printf 'ssl_protocols TLSv1;\\n' > $d/ssl.conf\n") +
+                              R"(printf 'ssl_protocols TLSv1;\n' > $d/ssl.conf)" "\n") +
                   (hardLinked ? "ln $d/ssl.conf $d/linked.conf\n" : "") +
                   "dd if=/dev/zero of=$d/filler bs=1k 2>/dev/null || true\n");
         const quelm::test::SandboxRun r = box.run(
             std::string("d=/etc/nginx/conf.d\n"
-                        "v=$(head -c 5000 /dev/zero | tr '\\0' x)\n'") +
+                        R"(v=$(head -c 5000 /dev/zero | tr '\0' x))" "\n'") +
             CONFIG_DRIVER +
-            "' $d/ssl.conf 'ssl_protocols ' \"$v\"\n"
+            R"(' $d/ssl.conf 'ssl_protocols ' "$v")" "\n"
             "rc=$?\n"
-            "cp $d/ssl.conf \"$SANDBOX_DIR/after\"\n"
-            "ls -A $d > \"$SANDBOX_DIR/listing\"\n"
+            R"(cp $d/ssl.conf "$SANDBOX_DIR/after")" "\n"
+            R"(ls -A $d > "$SANDBOX_DIR/listing")" "\n"
             "exit $rc\n");
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_THAT(r.err, HasSubstr("No space left on device"));
@@ -355,16 +355,16 @@ TEST(ConfigFileSandbox, BindMountedTargetIsRewrittenInPlace) {
     quelm::test::Sandbox box;
     box.setup("d=/etc/nginx/conf.d\n"
               "mkdir -p $d\n"
-              "printf 'ssl_protocols TLSv1;\\n' > /root/ssl.conf\n"
+              R"(printf 'ssl_protocols TLSv1;\n' > /root/ssl.conf)" "\n"
               "touch $d/ssl.conf\n"
               "mount --bind /root/ssl.conf $d/ssl.conf\n");
     const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n"
-                                                          "stat -c %i $d/ssl.conf > \"$SANDBOX_DIR/before\"\n'") +
+                                                          R"(stat -c %i $d/ssl.conf > "$SANDBOX_DIR/before")" "\n'") +
                                               CONFIG_DRIVER +
                                               "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n"
-                                              "stat -c %i $d/ssl.conf /root/ssl.conf > \"$SANDBOX_DIR/after\"\n"
-                                              "cat /root/ssl.conf > \"$SANDBOX_DIR/source\"\n"
-                                              "ls -A $d > \"$SANDBOX_DIR/listing\"\n");
+                                              R"(stat -c %i $d/ssl.conf /root/ssl.conf > "$SANDBOX_DIR/after")" "\n"
+                                              R"(cat /root/ssl.conf > "$SANDBOX_DIR/source")" "\n"
+                                              R"(ls -A $d > "$SANDBOX_DIR/listing")" "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "changed\n");
     EXPECT_EQ(box.read("source"), "ssl_protocols TLSv1.2;\n");
@@ -380,7 +380,7 @@ TEST(ConfigFileSandbox, ReadOnlyFileSystem) {
     quelm::test::Sandbox box;
     box.setup("d=/etc/nginx/conf.d\n"
               "mkdir -p $d && mount -t tmpfs -o size=64k tmpfs $d\n"
-              "printf 'ssl_protocols TLSv1.2;\\n' > $d/ssl.conf\n"
+              R"(printf 'ssl_protocols TLSv1.2;\n' > $d/ssl.conf)" "\n"
               "mount -o remount,ro $d\n");
     const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n'") + CONFIG_DRIVER +
                                               "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n'" +

@@ -89,7 +89,7 @@ TEST(CustomSettingsStore, SaveCreatesTwoLinesThatLoadGivesBack) {
     box.setup("mkdir -p /var/lib/quelm");
     const auto r = runStore(box,
                             "$p save nginx TLSv1.1,TLSv1.2 'HIGH:!aNULL'\n"
-                            "cp /var/lib/quelm/ssl_nginx.conf \"$SANDBOX_DIR/saved\"\n"
+                            R"(cp /var/lib/quelm/ssl_nginx.conf "$SANDBOX_DIR/saved")" "\n"
                             "$p load nginx\n$p load apache\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("saved"), "protocols TLSv1.1 TLSv1.2\nciphers HIGH:!aNULL\n");
@@ -100,12 +100,12 @@ TEST(CustomSettingsStore, SaveRewritesFirstLinesInPlaceAndKeepsTheRest) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     box.setup("mkdir -p /var/lib/quelm\n"
-              "printf '# kept\\nProtocols SSLv3\\nother\\nprotocols TLSv1\\n' "
+              R"(printf '# kept\nProtocols SSLv3\nother\nprotocols TLSv1\n' )"
               "> /var/lib/quelm/ssl_nginx.conf");
     const auto r = runStore(box,
                             "$p load nginx\n"
                             "$p save nginx TLSv1.2 HIGH\n"
-                            "cp /var/lib/quelm/ssl_nginx.conf \"$SANDBOX_DIR/saved\"\n"
+                            R"(cp /var/lib/quelm/ssl_nginx.conf "$SANDBOX_DIR/saved")" "\n"
                             "$p load nginx\n");
     ASSERT_EQ(r.status, 0) << r.err;
     // The capitalised line is the first "protocols" line for the editor, but

@@ -74,7 +74,7 @@ TEST(FileLockSandbox, TwoRunsAtOnceBothLand) {
         box.setup(std::string("f=/etc/nginx/nginx.conf\n"
                               "mkdir -p /etc/nginx\n"
                               "{ yes '    location / { root /var/www/html; index index.html; }' | head -c 20000000 > $f; } || true\n"
-                              "printf '\\nfirst old;\\nsecond old;\\n' >> $f\n") +
+                              R"(printf '\nfirst old;\nsecond old;\n' >> $f)" "\n") +
                   (linked ? "ln $f /etc/nginx/linked.conf\n" : ""));
         const quelm::test::SandboxRun r = box.run(std::string("f=/etc/nginx/nginx.conf\n") + "'" + CONFIG_DRIVER +
                                                   "' $f 'first ' 'new;' & p1=$!\n'" + CONFIG_DRIVER +

@@ -33,11 +33,11 @@ TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
     quelm::test::Sandbox box;
     box.setup(std::string("d=/etc/box\n"
                           "mkdir -p $d && mount -t tmpfs -o size=64k tmpfs $d\n"
-                          "head -c 5000 /dev/zero | tr '\\0' n > /root/new\n") +
+                          R"(head -c 5000 /dev/zero | tr '\0' n > /root/new)" "\n") +
               c.setup);
     const quelm::test::SandboxRun r =
         box.run(std::string("d=/etc/box\n"
-                            "what() { if cmp -s /root/new \"$1\"; then echo new; else cat \"$1\"; fi; }\n'") +
+                            R"(what() { if cmp -s /root/new "$1"; then echo new; else cat "$1"; fi; })" "\n'") +
                 REPLACE_DRIVER + "' " + c.source + " $d/f " + c.links +
                 " 1234 5678 640\n"
                 "rc=$?\n" +

@@ -14,7 +14,7 @@ TEST(Sandbox, WritesInsideLeaveTheHostUntouched) {
     const SandboxRun r = box.run(
         "echo inside > /etc/gavrel-sandbox-probe\n"
         "mkdir -p /usr/local/qlm/etc && touch /usr/local/qlm/etc/probe\n"
-        "cp /etc/gavrel-sandbox-probe \"$SANDBOX_DIR/seen\"\n");
+        R"(cp /etc/gavrel-sandbox-probe "$SANDBOX_DIR/seen")" "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("seen"), "inside\n");
     EXPECT_FALSE(fs::exists("/etc/gavrel-sandbox-probe"));

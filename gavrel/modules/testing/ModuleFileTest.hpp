@@ -35,7 +35,7 @@ protected:
 /// Runs the module driver with `ops` inside the sandbox and copies `file`, if
 /// it exists afterwards, into the sandbox directory.
 inline SandboxRun runModuleDriver(Sandbox& box, const std::string& ops, const std::string& file) {
-    return runDriverThen(box, ops, "cp '" + file + "' \"$SANDBOX_DIR\" 2>/dev/null");
+    return runDriverThen(box, ops, "cp '" + file + R"(' "$SANDBOX_DIR" 2>/dev/null)");
 }
 
 } // namespace quelm::test
