@@ -29,8 +29,7 @@ Application* theApplication = nullptr;
 
 const char* const kDefaultCommandsDir = "/usr/local/qlm/admin/sbin/pennick";
 
-bool isDigits(const std::string& text)
-{
+bool isDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
@@ -46,8 +45,7 @@ Application::Ctx_::Ctx_(const std::string& name)
                              .defaultValue(Strings{log::toString(defaultLevel_)})
                              .notifier([this](const option::NontypedOption& option, Strings& values) {
                                  notifyVerbosity(option, values);
-                             })))
-{
+                             }))) {
     info_->texts[option::ApplicationInfo::Name] = name;
     option::Parser& parser = option::Parser::instance();
     parser.setApplicationInfo(info_);
@@ -63,34 +61,28 @@ Application::Ctx_::Ctx_(const std::string& name)
     }
 }
 
-Application::Ctx_::~Ctx_()
-{
+Application::Ctx_::~Ctx_() {
     // The parser outlives the application; its callback must not outlive us.
     try {
         option::Parser::instance().resetContinueCallback();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-void Application::Ctx_::notifyVerbosity(const option::NontypedOption& option, const Strings& values)
-{
+void Application::Ctx_::notifyVerbosity(const option::NontypedOption& option, const Strings& values) {
     const auto parsed = parseVerbosity(values, verboseBase_);
     if (!parsed.first)
         throw boost::program_options::error(
             (boost::format("The argument ('%1%') for the option '%2%' is invalid. Valid values: "
-                           "fatal|error|warning|info_|debug|trace|<number>|v...")
-             % boost::algorithm::join(values, " ") % option::detail::optionSwitchName(option))
+                           "fatal|error|warning|info_|debug|trace|<number>|v...") %
+             boost::algorithm::join(values, " ") % option::detail::optionSwitchName(option))
                 .str());
     level_ = parsed.second;
     log::GlobalManager::instance().setLevel(level_);
 }
 
-Application::Application(std::string name)
-{
-    if (name.empty())
-        throw ApplicationError("Application name should be specified.", 1);
-    if (theApplication != nullptr)
-        throw ApplicationError("Application is already initialized.", 1);
+Application::Application(std::string name) {
+    if (name.empty()) throw ApplicationError("Application name should be specified.", 1);
+    if (theApplication != nullptr) throw ApplicationError("Application is already initialized.", 1);
     theApplication = this;
     try {
         ctx_ = std::make_unique<Ctx_>(name);
@@ -101,51 +93,35 @@ Application::Application(std::string name)
     makeCurrent();
 }
 
-Application::~Application()
-{
-    if (theApplication == this)
-        theApplication = nullptr;
+Application::~Application() {
+    if (theApplication == this) theApplication = nullptr;
 }
 
-Application& Application::instance()
-{
-    if (theApplication == nullptr)
-        throw ApplicationError("Application isn't initialized.", 1);
+Application& Application::instance() {
+    if (theApplication == nullptr) throw ApplicationError("Application isn't initialized.", 1);
     return *theApplication;
 }
 
-void Application::setExitCode(int code, const std::string& reason)
-{
+void Application::setExitCode(int code, const std::string& reason) {
     if (ctx_->exitCode_ != 0)
-        BOOST_LOG_SEV(log::logger(), log::TRACE) << "exit_code " << ctx_->exitCode_ << " is changed to " << code
-                                                 << ". Reason: '" << reason << "'.";
+        BOOST_LOG_SEV(log::logger(), log::TRACE)
+            << "exit_code " << ctx_->exitCode_ << " is changed to " << code << ". Reason: '" << reason << "'.";
     ctx_->exitCode_ = code;
 }
 
-void Application::setExitCode(const std::string& reason)
-{
-    setExitCode(1, reason);
-}
+void Application::setExitCode(const std::string& reason) { setExitCode(1, reason); }
 
-Application& Application::setExternalCommandsDir(std::string dir)
-{
+Application& Application::setExternalCommandsDir(std::string dir) {
     ctx_->extCommandsDir_ = dir.empty() ? kDefaultCommandsDir : std::move(dir);
     ctx_->extCommands_.load(ctx_->extCommandsDir_);
     return *this;
 }
 
-const std::string& Application::externalCommandsDir() const
-{
-    return ctx_->extCommandsDir_;
-}
+const std::string& Application::externalCommandsDir() const { return ctx_->extCommandsDir_; }
 
-bool Application::hasExternalCommands() const
-{
-    return ctx_->extCommands_.count() != 0;
-}
+bool Application::hasExternalCommands() const { return ctx_->extCommands_.count() != 0; }
 
-Application& Application::setLogLevel(log::SeverityLevel level)
-{
+Application& Application::setLogLevel(log::SeverityLevel level) {
     ctx_->defaultLevel_ = level;
     ctx_->verbose_.defaultValue(Strings{log::toString(level)});
     ctx_->level_ = level;
@@ -153,54 +129,33 @@ Application& Application::setLogLevel(log::SeverityLevel level)
     return *this;
 }
 
-log::SeverityLevel Application::logLevel() const
-{
-    return ctx_->defaultLevel_;
-}
+log::SeverityLevel Application::logLevel() const { return ctx_->defaultLevel_; }
 
-Application& Application::setVerboseBase(log::SeverityLevel level)
-{
+Application& Application::setVerboseBase(log::SeverityLevel level) {
     ctx_->verboseBase_ = level;
     return *this;
 }
 
-log::SeverityLevel Application::verboseBase() const
-{
-    return ctx_->verboseBase_;
-}
+log::SeverityLevel Application::verboseBase() const { return ctx_->verboseBase_; }
 
-const std::shared_ptr<option::ApplicationInfo>& Application::info() const
-{
-    return ctx_->info_;
-}
+const std::shared_ptr<option::ApplicationInfo>& Application::info() const { return ctx_->info_; }
 
-void Application::setInfoString(unsigned index, std::string text)
-{
+void Application::setInfoString(unsigned index, std::string text) {
     // The name (text 0) is fixed when the application is built.
     if (index == option::ApplicationInfo::Name || index >= option::ApplicationInfo::TextCount)
         throw std::out_of_range("application text index");
     ctx_->info_->texts[index] = std::move(text);
 }
 
-const std::string& Application::infoString(unsigned index) const
-{
-    return ctx_->info_->texts.at(index);
-}
+const std::string& Application::infoString(unsigned index) const { return ctx_->info_->texts.at(index); }
 
-bool Application::hasInfoString(unsigned index) const
-{
-    return !infoString(index).empty();
-}
+bool Application::hasInfoString(unsigned index) const { return !infoString(index).empty(); }
 
-std::pair<bool, log::SeverityLevel> Application::parseVerbosity(const Strings& values, log::SeverityLevel base)
-{
-    if (values.size() > 1)
-        return {false, log::UNKNOWN};
-    if (values.empty() || values.front().empty())
-        return {true, base};
+std::pair<bool, log::SeverityLevel> Application::parseVerbosity(const Strings& values, log::SeverityLevel base) {
+    if (values.size() > 1) return {false, log::UNKNOWN};
+    if (values.empty() || values.front().empty()) return {true, base};
     const std::string& value = values.front();
-    if (value == "0")
-        return {true, log::UNKNOWN};
+    if (value == "0") return {true, log::UNKNOWN};
     if (value.front() != '0' && isDigits(value)) {
         // Five steps already reach the bottom; longer numbers need no converting.
         const unsigned steps = value.size() > 2 ? 99u : static_cast<unsigned>(std::stoul(value));
@@ -216,22 +171,20 @@ std::pair<bool, log::SeverityLevel> Application::parseVerbosity(const Strings& v
 namespace {
 
 /// Records the failure that ended a run.
-void fail(Application& app, int code, const std::string& reason, const std::string& message)
-{
+void fail(Application& app, int code, const std::string& reason, const std::string& message) {
     app.setExitCode(code, reason);
     BOOST_LOG_SEV(log::logger(), log::ERROR) << message;
 }
 
 } // namespace
 
-int Application::run(int argc, char** argv)
-{
+int Application::run(int argc, char** argv) {
     try {
         option::Parser::instance().parse(argc, argv);
     } catch (const boost::program_options::error& e) {
         fail(*this, 2, "Fail to parse command line.",
-             std::string(e.what()) + "\nRun " + ctx_->info_->texts[option::ApplicationInfo::Name]
-                 + " --help to view help.");
+             std::string(e.what()) + "\nRun " + ctx_->info_->texts[option::ApplicationInfo::Name] +
+                 " --help to view help.");
     } catch (const boost::process::process_error& e) {
         fail(*this, 3, e.what(), e.what());
     } catch (const process::ServiceError& e) {

@@ -9,8 +9,7 @@ namespace quelm {
 /// Kept free of the application frame so that lower layers can raise it.
 class ApplicationError : public std::logic_error {
 public:
-    ApplicationError(const std::string& message, int exitCode)
-        : std::logic_error(message), exitCode_(exitCode) {}
+    ApplicationError(const std::string& message, int exitCode) : std::logic_error(message), exitCode_(exitCode) {}
 
     int exitCode() const noexcept { return exitCode_; }
 

@@ -37,8 +37,7 @@ struct VerbosityRow {
 
 class ParseVerbosity : public ::testing::TestWithParam<VerbosityRow> {};
 
-TEST_P(ParseVerbosity, GivesTheLevel)
-{
+TEST_P(ParseVerbosity, GivesTheLevel) {
     const VerbosityRow& row = GetParam();
     const auto parsed = Application::parseVerbosity(row.values, row.base);
     EXPECT_EQ(parsed.first, row.ok);
@@ -47,25 +46,18 @@ TEST_P(ParseVerbosity, GivesTheLevel)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ParseVerbosity,
-    ::testing::Values(VerbosityRow{{}, log::DEBUG, true, log::DEBUG},
-                      VerbosityRow{{""}, log::WARNING, true, log::WARNING},
-                      VerbosityRow{{"a", "b"}, log::INFO, false, log::UNKNOWN},
-                      VerbosityRow{{"0"}, log::INFO, true, log::UNKNOWN},
-                      VerbosityRow{{"00"}, log::INFO, false, log::UNKNOWN},
-                      VerbosityRow{{"01"}, log::INFO, false, log::UNKNOWN},
-                      VerbosityRow{{"1"}, log::TRACE, true, log::ERROR},
-                      VerbosityRow{{"2"}, log::TRACE, true, log::WARNING},
-                      VerbosityRow{{"4"}, log::TRACE, true, log::DEBUG},
-                      VerbosityRow{{"6"}, log::INFO, true, log::TRACE},
-                      VerbosityRow{{"99999999999999999999999"}, log::INFO, true, log::TRACE},
-                      VerbosityRow{{"-1"}, log::INFO, false, log::UNKNOWN},
-                      VerbosityRow{{"v"}, log::INFO, true, log::DEBUG},
-                      VerbosityRow{{"V"}, log::WARNING, true, log::INFO},
-                      VerbosityRow{{"vvv"}, log::WARNING, true, log::TRACE},
-                      VerbosityRow{{"dEbUg"}, log::INFO, true, log::DEBUG},
-                      VerbosityRow{{"info_"}, log::INFO, false, log::UNKNOWN},
-                      VerbosityRow{{"unknown"}, log::INFO, false, log::UNKNOWN},
-                      VerbosityRow{{"x"}, log::INFO, false, log::UNKNOWN}));
+    ::testing::Values(
+        VerbosityRow{{}, log::DEBUG, true, log::DEBUG}, VerbosityRow{{""}, log::WARNING, true, log::WARNING},
+        VerbosityRow{{"a", "b"}, log::INFO, false, log::UNKNOWN}, VerbosityRow{{"0"}, log::INFO, true, log::UNKNOWN},
+        VerbosityRow{{"00"}, log::INFO, false, log::UNKNOWN}, VerbosityRow{{"01"}, log::INFO, false, log::UNKNOWN},
+        VerbosityRow{{"1"}, log::TRACE, true, log::ERROR}, VerbosityRow{{"2"}, log::TRACE, true, log::WARNING},
+        VerbosityRow{{"4"}, log::TRACE, true, log::DEBUG}, VerbosityRow{{"6"}, log::INFO, true, log::TRACE},
+        VerbosityRow{{"99999999999999999999999"}, log::INFO, true, log::TRACE},
+        VerbosityRow{{"-1"}, log::INFO, false, log::UNKNOWN}, VerbosityRow{{"v"}, log::INFO, true, log::DEBUG},
+        VerbosityRow{{"V"}, log::WARNING, true, log::INFO}, VerbosityRow{{"vvv"}, log::WARNING, true, log::TRACE},
+        VerbosityRow{{"dEbUg"}, log::INFO, true, log::DEBUG}, VerbosityRow{{"info_"}, log::INFO, false, log::UNKNOWN},
+        VerbosityRow{{"unknown"}, log::INFO, false, log::UNKNOWN},
+        VerbosityRow{{"x"}, log::INFO, false, log::UNKNOWN}));
 
 /// A frame with the application on it, as the program sets it up, and what
 /// reaches the console.
@@ -87,15 +79,11 @@ struct ErrorRow {
     std::string record;
 };
 
-std::ostream& operator<<(std::ostream& out, const ErrorRow& row)
-{
-    return out << row.name;
-}
+std::ostream& operator<<(std::ostream& out, const ErrorRow& row) { return out << row.name; }
 
 class RunErrors : public Run, public ::testing::WithParamInterface<ErrorRow> {};
 
-TEST_P(RunErrors, EndTheRunWithTheirExitCodeAndOneRecord)
-{
+TEST_P(RunErrors, EndTheRunWithTheirExitCodeAndOneRecord) {
     const ErrorRow& row = GetParam();
     frame.action = row.raise;
     EXPECT_EQ(run({}), row.exitCode);
@@ -109,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorRow{"command_line", [] { throw option::UnknownArgumentError("Unrecognised arguments: x."); }, 2,
                  "Unrecognised arguments: x.\nRun demo --help to view help."},
-        ErrorRow{"launch", [] { throw boost::process::process_error(kNoSuchFile, "failed on execve('p', ...)"); },
-                 3, boost::process::process_error(kNoSuchFile, "failed on execve('p', ...)").what()},
+        ErrorRow{"launch", [] { throw boost::process::process_error(kNoSuchFile, "failed on execve('p', ...)"); }, 3,
+                 boost::process::process_error(kNoSuchFile, "failed on execve('p', ...)").what()},
         ErrorRow{"service", [] { throw process::ServiceError("Service 'nginx' is not installed."); }, 3,
                  "Service 'nginx' is not installed."},
         ErrorRow{"program_status", [] { throw process::ExitCodeError("openssl failed", 7); }, 7, "openssl failed"},
@@ -121,28 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"not_standard", [] { throw 42; }, 1, "Unknown error."}),
     [](const ::testing::TestParamInfo<ErrorRow>& info) { return std::string(info.param.name); });
 
-TEST_F(Run, RealCommandLineErrorCarriesTheHelpHint)
-{
+TEST_F(Run, RealCommandLineErrorCarriesTheHelpHint) {
     EXPECT_EQ(run({"--go", "stray"}), 2);
     EXPECT_EQ(clog.take(), "ERROR: Unrecognised arguments: prog stray.\nRun demo --help to view help.\n");
 }
 
-TEST_F(Run, ChangeOfAFailedExitCodeIsTraced)
-{
+TEST_F(Run, ChangeOfAFailedExitCodeIsTraced) {
     app.setLogLevel(log::TRACE);
     frame.action = [this] {
         app.setExitCode(1, "first");
         throw boost::program_options::error("late");
     };
     EXPECT_EQ(run({}), 2);
-    EXPECT_EQ(clog.take(),
-              "TRACE: exit_code 1 is changed to 2. Reason: 'Fail to parse command line.'.\n"
-              "ERROR: late\nRun demo --help to view help.\n"
-              "TRACE: Done application.\n");
+    EXPECT_EQ(clog.take(), "TRACE: exit_code 1 is changed to 2. Reason: 'Fail to parse command line.'.\n"
+                           "ERROR: late\nRun demo --help to view help.\n"
+                           "TRACE: Done application.\n");
 }
 
-TEST_F(Run, CleanRunOnlySaysDone)
-{
+TEST_F(Run, CleanRunOnlySaysDone) {
     app.setLogLevel(log::TRACE);
     int runs = 0;
     frame.action = [&runs] { ++runs; };
@@ -151,8 +135,7 @@ TEST_F(Run, CleanRunOnlySaysDone)
     EXPECT_EQ(clog.take(), "TRACE: Done application.\n");
 }
 
-TEST_F(Run, FailureStopsTheLaterPasses)
-{
+TEST_F(Run, FailureStopsTheLaterPasses) {
     int runs = 0;
     frame.action = [this, &runs] {
         ++runs;
@@ -163,8 +146,7 @@ TEST_F(Run, FailureStopsTheLaterPasses)
     EXPECT_EQ(clog.take(), "");
 }
 
-TEST_F(Run, LastExitCodeWins)
-{
+TEST_F(Run, LastExitCodeWins) {
     app.setExitCode(3, "a");
     app.setExitCode(1, "b");
     EXPECT_EQ(run({}), 1);
@@ -177,8 +159,7 @@ struct VerboseRow {
 
 class Verbose : public Run, public ::testing::WithParamInterface<VerboseRow> {};
 
-TEST_P(Verbose, SetsTheGlobalLevelForThePass)
-{
+TEST_P(Verbose, SetsTheGlobalLevelForThePass) {
     log::SeverityLevel during = log::UNKNOWN;
     frame.action = [&during] { during = log::GlobalManager::instance().level(); };
     EXPECT_EQ(run(GetParam().args), 0);
@@ -193,25 +174,21 @@ INSTANTIATE_TEST_SUITE_P(Switches, Verbose,
                                            VerboseRow{{"--verbose=6"}, log::TRACE},
                                            VerboseRow{{"--verbose=0"}, log::UNKNOWN}));
 
-TEST_F(Run, EachPassStartsAtTheDefaultLevel)
-{
+TEST_F(Run, EachPassStartsAtTheDefaultLevel) {
     std::vector<log::SeverityLevel> levels;
     frame.action = [&levels] { levels.push_back(log::GlobalManager::instance().level()); };
     EXPECT_EQ(run({"-v", "--", "--go"}), 0);
     EXPECT_EQ(levels, (std::vector<log::SeverityLevel>{log::DEBUG, log::ERROR}));
 }
 
-TEST_F(Run, BadVerbosityIsACommandLineError)
-{
+TEST_F(Run, BadVerbosityIsACommandLineError) {
     EXPECT_EQ(run({"--verbose", "a", "b"}), 2);
-    EXPECT_EQ(clog.take(),
-              "ERROR: The argument ('a b') for the option '--verbose' is invalid. Valid values: "
-              "fatal|error|warning|info_|debug|trace|<number>|v...\nRun demo --help to view help.\n");
+    EXPECT_EQ(clog.take(), "ERROR: The argument ('a b') for the option '--verbose' is invalid. Valid values: "
+                           "fatal|error|warning|info_|debug|trace|<number>|v...\nRun demo --help to view help.\n");
     EXPECT_EQ(log::GlobalManager::instance().level(), log::ERROR);
 }
 
-TEST_F(Run, HelpShowsTheCurrentDefaultLevel)
-{
+TEST_F(Run, HelpShowsTheCurrentDefaultLevel) {
     std::ostringstream help;
     std::streambuf* saved = std::cout.rdbuf(help.rdbuf());
     run({"--help"});
@@ -219,8 +196,7 @@ TEST_F(Run, HelpShowsTheCurrentDefaultLevel)
     EXPECT_THAT(help.str(), HasSubstr("-v [ --verbose ]   (=ERROR) Increase verbosity"));
 }
 
-TEST(Application, InstanceLivesAsLongAsTheApplication)
-{
+TEST(Application, InstanceLivesAsLongAsTheApplication) {
     const auto none = ThrowsMessage<ApplicationError>(StrEq("Application isn't initialized."));
     EXPECT_THAT([] { Application::instance(); }, none);
     Frame frame;
@@ -238,8 +214,7 @@ TEST(Application, InstanceLivesAsLongAsTheApplication)
     EXPECT_FALSE(frame.parser.hasContinueCallback());
 }
 
-TEST(Application, TakesTheExitCodesOfTheLayersBelow)
-{
+TEST(Application, TakesTheExitCodesOfTheLayersBelow) {
     const auto none = ThrowsMessage<ApplicationError>(StrEq("Application isn't initialized."));
     EXPECT_THAT([] { ExitCodeSink::current(); }, none);
     Frame frame;
@@ -254,8 +229,7 @@ TEST(Application, TakesTheExitCodesOfTheLayersBelow)
     EXPECT_THAT([] { ExitCodeSink::current(); }, none);
 }
 
-TEST(Application, RefusesToStartWithoutItsNeighbours)
-{
+TEST(Application, RefusesToStartWithoutItsNeighbours) {
     EXPECT_THAT([] { Application app(""); },
                 ThrowsMessage<ApplicationError>(StrEq("Application name should be specified.")));
     EXPECT_THAT([] { Application app("demo"); },
@@ -268,11 +242,11 @@ TEST(Application, RefusesToStartWithoutItsNeighbours)
         EXPECT_FALSE(parser.hasContinueCallback());
         EXPECT_EQ(parser.globalOptions().findOption("verbose"), nullptr);
     }
-    EXPECT_THAT([] { Application::instance(); }, ThrowsMessage<ApplicationError>(StrEq("Application isn't initialized.")));
+    EXPECT_THAT([] { Application::instance(); },
+                ThrowsMessage<ApplicationError>(StrEq("Application isn't initialized.")));
 }
 
-TEST(Application, ExternalCommandsFromAMissingDirectory)
-{
+TEST(Application, ExternalCommandsFromAMissingDirectory) {
     Frame frame;
     Application app("demo");
     app.setExternalCommandsDir("/nonexistent/commands");

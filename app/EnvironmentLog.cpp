@@ -33,10 +33,8 @@ constexpr int kUserFacility = 8;
 
 } // namespace
 
-const char* Application::Ctx_::findEnv(const EnvReader_& reader, const std::string& name)
-{
-    if (reader.environment == nullptr)
-        return nullptr;
+const char* Application::Ctx_::findEnv(const EnvReader_& reader, const std::string& name) {
+    if (reader.environment == nullptr) return nullptr;
     for (char** entry = reader.environment; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, name.c_str(), name.size()) == 0 && (*entry)[name.size()] == '=')
             return *entry + name.size() + 1;
@@ -44,46 +42,36 @@ const char* Application::Ctx_::findEnv(const EnvReader_& reader, const std::stri
     return nullptr;
 }
 
-bool Application::Ctx_::hasEnv(const EnvReader_& reader, const std::string& name)
-{
+bool Application::Ctx_::hasEnv(const EnvReader_& reader, const std::string& name) {
     return findEnv(reader, name) != nullptr;
 }
 
-bool Application::Ctx_::readLogType(EnvReader_& reader)
-{
+bool Application::Ctx_::readLogType(EnvReader_& reader) {
     const char* type = findEnv(reader, "QUELM_LOG_TYPE");
-    if (type == nullptr)
-        return false;
+    if (type == nullptr) return false;
     reader.type = type;
     return true;
 }
 
-bool Application::Ctx_::readLogLevel(EnvReader_& reader)
-{
+bool Application::Ctx_::readLogLevel(EnvReader_& reader) {
     const char* value = findEnv(reader, "QUELM_LOG_LEVEL");
-    if (value == nullptr)
-        return false;
+    if (value == nullptr) return false;
     const auto parsed = Application::parseVerbosity({value}, log::INFO);
-    if (!parsed.first)
-        return false;
+    if (!parsed.first) return false;
     reader.level = parsed.second;
     return true;
 }
 
 template <class Device>
-bool Application::Ctx_::setupDevice(const EnvReader_& reader, Device& device)
-{
-    for (const auto& entry : kHeaderSwitches)
-        device.setHeader(entry.first, hasEnv(reader, entry.second));
+bool Application::Ctx_::setupDevice(const EnvReader_& reader, Device& device) {
+    for (const auto& entry : kHeaderSwitches) device.setHeader(entry.first, hasEnv(reader, entry.second));
     device.setLevel(reader.level);
     return device.isActive();
 }
 
-bool Application::Ctx_::setupFileFromEnv(const EnvReader_& reader, log::Manager& manager)
-{
+bool Application::Ctx_::setupFileFromEnv(const EnvReader_& reader, log::Manager& manager) {
     const char* name = findEnv(reader, "QUELM_LOG_NAME");
-    if (name == nullptr)
-        return false;
+    if (name == nullptr) return false;
     std::string path = name;
     boost::algorithm::replace_all(path, "{app}", reader.appName);
     boost::algorithm::replace_all(path, "{pid}", std::to_string(::getpid()));
@@ -91,14 +79,11 @@ bool Application::Ctx_::setupFileFromEnv(const EnvReader_& reader, log::Manager&
     return setupDevice(reader, manager.file());
 }
 
-std::unique_ptr<log::Manager> Application::Ctx_::setupLogFromEnv(const std::string& appName)
-{
+std::unique_ptr<log::Manager> Application::Ctx_::setupLogFromEnv(const std::string& appName) {
     EnvReader_ reader{appName, environ, {}, log::UNKNOWN};
     const char* app = findEnv(reader, "QUELM_LOG_APP");
-    if (app != nullptr && app != appName && std::strcmp(app, "<all>") != 0)
-        return nullptr;
-    if (!readLogType(reader) || !readLogLevel(reader))
-        return nullptr;
+    if (app != nullptr && app != appName && std::strcmp(app, "<all>") != 0) return nullptr;
+    if (!readLogType(reader) || !readLogLevel(reader)) return nullptr;
     auto manager = std::make_unique<log::Manager>();
     bool active = false;
     if (reader.type == "<console>") {
@@ -110,8 +95,7 @@ std::unique_ptr<log::Manager> Application::Ctx_::setupLogFromEnv(const std::stri
     } else if (reader.type == "<file>") {
         active = setupFileFromEnv(reader, *manager);
     }
-    if (!active)
-        return nullptr;
+    if (!active) return nullptr;
     return manager;
 }
 

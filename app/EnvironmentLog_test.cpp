@@ -26,9 +26,19 @@ using Vars = std::vector<std::pair<std::string, std::string>>;
 namespace {
 
 const char* const kVariables[] = {
-    "QUELM_LOG_APP", "QUELM_LOG_TYPE", "QUELM_LOG_LEVEL", "QUELM_LOG_NAME", "QUELM_LOG_HDR_RECORD",
-    "QUELM_LOG_HDR_TIME", "QUELM_LOG_HDR_TIME_DURATION", "QUELM_LOG_HDR_SECOND_DURATION", "QUELM_LOG_HDR_PROCESS",
-    "QUELM_LOG_HDR_THREAD", "QUELM_LOG_HDR_SCOPE", "QUELM_LOG_HDR_LINE", "QUELM_LOG_HDR_FUNCTION",
+    "QUELM_LOG_APP",
+    "QUELM_LOG_TYPE",
+    "QUELM_LOG_LEVEL",
+    "QUELM_LOG_NAME",
+    "QUELM_LOG_HDR_RECORD",
+    "QUELM_LOG_HDR_TIME",
+    "QUELM_LOG_HDR_TIME_DURATION",
+    "QUELM_LOG_HDR_SECOND_DURATION",
+    "QUELM_LOG_HDR_PROCESS",
+    "QUELM_LOG_HDR_THREAD",
+    "QUELM_LOG_HDR_SCOPE",
+    "QUELM_LOG_HDR_LINE",
+    "QUELM_LOG_HDR_FUNCTION",
 };
 
 /// Sets the variables for an application built afterwards; the global log
@@ -38,25 +48,20 @@ protected:
     EnvironmentLog() { clear(); }
     ~EnvironmentLog() override { clear(); }
 
-    static void clear()
-    {
-        for (const char* name : kVariables)
-            ::unsetenv(name);
+    static void clear() {
+        for (const char* name : kVariables) ::unsetenv(name);
     }
 
     /// Builds the application under these variables.
-    Application& start(const Vars& vars)
-    {
-        for (const auto& var : vars)
-            ::setenv(var.first.c_str(), var.second.c_str(), 1);
+    Application& start(const Vars& vars) {
+        for (const auto& var : vars) ::setenv(var.first.c_str(), var.second.c_str(), 1);
         app = std::make_unique<Application>("demo");
         app->setLogLevel(log::UNKNOWN);
         return *app;
     }
 
     /// Logs one record at each level.
-    static void logAll()
-    {
+    static void logAll() {
         for (log::SeverityLevel level : {log::TRACE, log::DEBUG, log::INFO, log::WARNING, log::ERROR, log::FATAL})
             BOOST_LOG_SEV(log::logger(), level) << "m";
     }
@@ -72,15 +77,11 @@ struct LevelRow {
     log::SeverityLevel lowest; ///< UNKNOWN: no environment log
 };
 
-std::ostream& operator<<(std::ostream& out, const LevelRow& row)
-{
-    return out << row.name;
-}
+std::ostream& operator<<(std::ostream& out, const LevelRow& row) { return out << row.name; }
 
 class EnvironmentLevels : public EnvironmentLog, public ::testing::WithParamInterface<LevelRow> {};
 
-TEST_P(EnvironmentLevels, ConsoleShowsFromTheLevelOn)
-{
+TEST_P(EnvironmentLevels, ConsoleShowsFromTheLevelOn) {
     start(GetParam().vars);
     logAll();
     std::string expected;
@@ -91,8 +92,7 @@ TEST_P(EnvironmentLevels, ConsoleShowsFromTheLevelOn)
 
 const std::pair<std::string, std::string> kConsole{"QUELM_LOG_TYPE", "<console>"};
 
-LevelRow consoleAt(const char* name, const char* level, log::SeverityLevel lowest)
-{
+LevelRow consoleAt(const char* name, const char* level, log::SeverityLevel lowest) {
     return LevelRow{name, {kConsole, {"QUELM_LOG_LEVEL", level}}, lowest};
 }
 
@@ -100,19 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
     Variables, EnvironmentLevels,
     ::testing::Values(
         consoleAt("name_in_any_case", "dEbug", log::DEBUG), consoleAt("empty", "", log::INFO),
-        consoleAt("one_v", "v", log::DEBUG), consoleAt("two_v", "vv", log::TRACE),
-        consoleAt("two", "2", log::WARNING), consoleAt("five", "5", log::TRACE),
-        consoleAt("huge_number", "99999999999999999999", log::TRACE), consoleAt("off", "0", log::UNKNOWN),
-        consoleAt("refused_word", "x", log::UNKNOWN), consoleAt("refused_leading_zero", "01", log::UNKNOWN),
-        LevelRow{"no_level", {kConsole}, log::UNKNOWN},
+        consoleAt("one_v", "v", log::DEBUG), consoleAt("two_v", "vv", log::TRACE), consoleAt("two", "2", log::WARNING),
+        consoleAt("five", "5", log::TRACE), consoleAt("huge_number", "99999999999999999999", log::TRACE),
+        consoleAt("off", "0", log::UNKNOWN), consoleAt("refused_word", "x", log::UNKNOWN),
+        consoleAt("refused_leading_zero", "01", log::UNKNOWN), LevelRow{"no_level", {kConsole}, log::UNKNOWN},
         LevelRow{"no_type", {{"QUELM_LOG_LEVEL", "debug"}}, log::UNKNOWN},
         LevelRow{"type_without_brackets", {{"QUELM_LOG_TYPE", "console"}, {"QUELM_LOG_LEVEL", "debug"}}, log::UNKNOWN},
         LevelRow{"for_every_app", {kConsole, {"QUELM_LOG_LEVEL", "debug"}, {"QUELM_LOG_APP", "<all>"}}, log::DEBUG},
         LevelRow{"for_this_app", {kConsole, {"QUELM_LOG_LEVEL", "debug"}, {"QUELM_LOG_APP", "demo"}}, log::DEBUG},
-        LevelRow{"app_differs_in_case", {kConsole, {"QUELM_LOG_LEVEL", "debug"}, {"QUELM_LOG_APP", "Demo"}},
-                 log::UNKNOWN},
-        LevelRow{"for_another_app", {kConsole, {"QUELM_LOG_LEVEL", "debug"}, {"QUELM_LOG_APP", "other"}},
-                 log::UNKNOWN},
+        LevelRow{
+            "app_differs_in_case", {kConsole, {"QUELM_LOG_LEVEL", "debug"}, {"QUELM_LOG_APP", "Demo"}}, log::UNKNOWN},
+        LevelRow{"for_another_app", {kConsole, {"QUELM_LOG_LEVEL", "debug"}, {"QUELM_LOG_APP", "other"}}, log::UNKNOWN},
         LevelRow{"file_without_name", {{"QUELM_LOG_TYPE", "<file>"}, {"QUELM_LOG_LEVEL", "debug"}}, log::UNKNOWN}),
     [](const ::testing::TestParamInfo<LevelRow>& info) { return std::string(info.param.name); });
 
@@ -122,15 +120,11 @@ struct HeaderRow {
     std::string line; ///< regular expression of the line of an INFO record "m"
 };
 
-std::ostream& operator<<(std::ostream& out, const HeaderRow& row)
-{
-    return out << row.name;
-}
+std::ostream& operator<<(std::ostream& out, const HeaderRow& row) { return out << row.name; }
 
 class EnvironmentHeaders : public EnvironmentLog, public ::testing::WithParamInterface<HeaderRow> {};
 
-TEST_P(EnvironmentHeaders, SwitchOnTheirField)
-{
+TEST_P(EnvironmentHeaders, SwitchOnTheirField) {
     Vars vars{kConsole, {"QUELM_LOG_LEVEL", "info"}};
     for (const char* name : GetParam().switches)
         vars.emplace_back(std::string("QUELM_LOG_HDR_") + name, ""); // present, even empty
@@ -152,17 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderRow{"thread", {"THREAD"}, R"(\[[0-9]+\] INFO: m)"},
                       HeaderRow{"process_and_thread", {"PROCESS", "THREAD"}, R"(\[PID:[0-9]+\] INFO: m)"},
                       // Records of the plain logging macro carry no scope, line or function.
-                      HeaderRow{"scope", {"SCOPE"}, R"(\[\] INFO: m)"},
-                      HeaderRow{"line", {"LINE"}, R"(\[\] INFO: m)"},
+                      HeaderRow{"scope", {"SCOPE"}, R"(\[\] INFO: m)"}, HeaderRow{"line", {"LINE"}, R"(\[\] INFO: m)"},
                       HeaderRow{"function", {"FUNCTION"}, R"(\[\] INFO: m)"},
                       HeaderRow{"line_and_function", {"LINE", "FUNCTION"}, R"(\[:\] INFO: m)"},
-                      HeaderRow{"all", {"RECORD", "TIME", "TIME_DURATION", "SECOND_DURATION", "PROCESS", "THREAD",
-                                        "SCOPE", "LINE", "FUNCTION"},
+                      HeaderRow{"all",
+                                {"RECORD", "TIME", "TIME_DURATION", "SECOND_DURATION", "PROCESS", "THREAD", "SCOPE",
+                                 "LINE", "FUNCTION"},
                                 R"([0-9]+ \[[-0-9 :.]+\] \[[0-9:.]+\] \[[0-9.]+\] \[PID:[0-9]+\] \[\] \[:\] INFO: m)"}),
     [](const ::testing::TestParamInfo<HeaderRow>& info) { return std::string(info.param.name); });
 
-TEST_F(EnvironmentLog, FileNameTakesAppNameAndProcessId)
-{
+TEST_F(EnvironmentLog, FileNameTakesAppNameAndProcessId) {
     quelm::test::TempDir dir;
     start({{"QUELM_LOG_TYPE", "<file>"},
            {"QUELM_LOG_LEVEL", "warning"},
@@ -178,8 +171,7 @@ TEST_F(EnvironmentLog, FileNameTakesAppNameAndProcessId)
     EXPECT_EQ(clog.take(), "");
 }
 
-TEST_F(EnvironmentLog, FileSwitchedOffStaysEmpty)
-{
+TEST_F(EnvironmentLog, FileSwitchedOffStaysEmpty) {
     quelm::test::TempDir dir;
     start({{"QUELM_LOG_TYPE", "<file>"}, {"QUELM_LOG_LEVEL", "0"}, {"QUELM_LOG_NAME", dir.path("off.log").string()}});
     logAll();
@@ -187,17 +179,17 @@ TEST_F(EnvironmentLog, FileSwitchedOffStaysEmpty)
     EXPECT_EQ(dir.read("off.log"), "");
 }
 
-TEST_F(EnvironmentLog, FileThatCannotBeOpenedGivesNoLog)
-{
+TEST_F(EnvironmentLog, FileThatCannotBeOpenedGivesNoLog) {
     quelm::test::TempDir dir;
     std::filesystem::create_symlink(dir.path("target.log"), dir.path("link.log"));
-    start({{"QUELM_LOG_TYPE", "<file>"}, {"QUELM_LOG_LEVEL", "trace"}, {"QUELM_LOG_NAME", dir.path("link.log").string()}});
+    start({{"QUELM_LOG_TYPE", "<file>"},
+           {"QUELM_LOG_LEVEL", "trace"},
+           {"QUELM_LOG_NAME", dir.path("link.log").string()}});
     logAll();
     EXPECT_FALSE(std::filesystem::exists(dir.path("target.log")));
 }
 
-TEST_F(EnvironmentLog, CommandLineLevelLeavesItAlone)
-{
+TEST_F(EnvironmentLog, CommandLineLevelLeavesItAlone) {
     Application& application = start({kConsole, {"QUELM_LOG_LEVEL", "info"}});
     application.setLogLevel(log::ERROR);
     frame.action = [] {
@@ -211,20 +203,20 @@ TEST_F(EnvironmentLog, CommandLineLevelLeavesItAlone)
     EXPECT_EQ(clog.take(), "INFO: info\nERROR: error\nERROR: error\n");
 }
 
-TEST(EnvironmentSyslog, SendsToTheUserFacilityWithoutTime)
-{
+TEST(EnvironmentSyslog, SendsToTheUserFacilityWithoutTime) {
     REQUIRE_SANDBOX();
     test::Sandbox box;
     // A private /dev, so that the driver's listener never meets the host's.
     box.setup("mount -t tmpfs -o mode=0755 quelm-dev /dev\n");
-    const auto run = box.run(
-        "export APP_DRIVER_SYSLOG=1 QUELM_LOG_TYPE='<syslog>' QUELM_LOG_LEVEL=trace QUELM_LOG_HDR_TIME=\n"
-        "exec '" QUELM_APP_DRIVER "' --verbose=0 --set\n");
+    const auto run =
+        box.run("export APP_DRIVER_SYSLOG=1 QUELM_LOG_TYPE='<syslog>' QUELM_LOG_LEVEL=trace QUELM_LOG_HDR_TIME=\n"
+                "exec '" QUELM_APP_DRIVER "' --verbose=0 --set\n");
     ASSERT_EQ(run.status, 0) << run.err;
     // User facility (8) plus the debug priority (7) of TRACE; the system
     // logger stamps the time, the line keeps none.
     EXPECT_THAT(run.out, HasSubstr(": directory '/usr/local/qlm/admin/sbin/pennick doesn't exist.\n"));
-    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n<15>[A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} [^ :]+: Done application\.\n)")))
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex(R"(\n<15>[A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} [^ :]+: Done application\.\n)")))
         << run.out;
     EXPECT_EQ(run.err, "");
 }

@@ -10,22 +10,15 @@ ExitCodeSink* inUse = nullptr;
 
 } // namespace
 
-ExitCodeSink::~ExitCodeSink()
-{
-    if (inUse == this)
-        inUse = nullptr;
+ExitCodeSink::~ExitCodeSink() {
+    if (inUse == this) inUse = nullptr;
 }
 
-ExitCodeSink& ExitCodeSink::current()
-{
-    if (inUse == nullptr)
-        throw ApplicationError("Application isn't initialized.", 1);
+ExitCodeSink& ExitCodeSink::current() {
+    if (inUse == nullptr) throw ApplicationError("Application isn't initialized.", 1);
     return *inUse;
 }
 
-void ExitCodeSink::makeCurrent() noexcept
-{
-    inUse = this;
-}
+void ExitCodeSink::makeCurrent() noexcept { inUse = this; }
 
 } // namespace quelm

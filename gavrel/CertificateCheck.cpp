@@ -18,9 +18,7 @@ namespace bp = boost::process;
 
 namespace {
 
-[[noreturn]] void throwSystemError(const char* what) {
-    throw std::system_error(errno, std::system_category(), what);
-}
+[[noreturn]] void throwSystemError(const char* what) { throw std::system_error(errno, std::system_category(), what); }
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
@@ -62,8 +60,8 @@ std::string printPublicKey(std::vector<std::string> arguments, const std::string
     const File output = memoryFile("");
     arguments.insert(arguments.begin(), "openssl");
     try {
-        quelm::process::runAndWait(arguments, bp::std_in < input.get(), bp::std_out > output.get(),
-                                   bp::std_err > bp::null, quelm::process::detail::ThrowCmdLine());
+        quelm::process::runAndWait(arguments, bp::std_in<input.get(), bp::std_out> output.get(), bp::std_err > bp::null,
+                                   quelm::process::detail::ThrowCmdLine());
     } catch (const quelm::process::ExitCodeError&) {
         return {};
     }

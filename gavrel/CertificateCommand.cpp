@@ -31,18 +31,18 @@ void OptionParser::initCommandCertificate() {
         .valueName("CA_CHAIN")
         .defaultValue("")
         .validator(validateIsFile);
-    certificate.description("Do actions with SSL certificate for the service.")
-        .executor([&certificate](auto&, auto&) { return installCertificate(certificate); });
+    certificate.description("Do actions with SSL certificate for the service.").executor([&certificate](auto&, auto&) {
+        return installCertificate(certificate);
+    });
 }
 
 bool validateIsFile(const quelm::option::NontypedOption& option, const std::string& value) {
     if (value.empty()) return true;
     boost::system::error_code ec;
     if (!boost::filesystem::is_regular_file(value, ec))
-        throw boost::program_options::error(
-            (boost::format("Bad value for the option '%1%': '%2%' isn't a file.") %
-             quelm::option::switchName(option) % value)
-                .str());
+        throw boost::program_options::error((boost::format("Bad value for the option '%1%': '%2%' isn't a file.") %
+                                             quelm::option::switchName(option) % value)
+                                                .str());
     return true;
 }
 

@@ -25,9 +25,9 @@ using quelm::test::writeFile;
 using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-using ::testing::Not;
 using ::testing::IsSupersetOf;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 using ::testing::StartsWith;
 using Strings = std::vector<std::string>;
 
@@ -44,7 +44,8 @@ protected:
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         dir = templ;
         const std::string make =
-            "cd '" + dir.string() + "' && ( set -e\n"
+            "cd '" + dir.string() +
+            "' && ( set -e\n"
             "for n in a b; do openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=$n -days 2 "
             "-keyout $n.key -out $n.crt; done\n"
             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=e -days 2 "
@@ -161,8 +162,8 @@ TEST_F(CertificateTest, AChainHoldsCertificatesAndNoOtherPemBlock) {
 TEST_F(CertificateTest, PartsAreJoinedOnANewLine) {
     const struct {
         std::string out, part, joined;
-    } cases[] = {{"A\n", "B", "A\nB"},     {"A", "B\n", "A\nB\n"}, {"A\r\n", "B", "A\r\nB"},
-                 {"", "B", "B"},           {"A", "", "A"},         {"", "", ""}};
+    } cases[] = {{"A\n", "B", "A\nB"}, {"A", "B\n", "A\nB\n"}, {"A\r\n", "B", "A\r\nB"},
+                 {"", "B", "B"},       {"A", "", "A"},         {"", "", ""}};
     for (auto c : cases) {
         appendPart(c.out, c.part);
         EXPECT_EQ(c.out, c.joined);
@@ -171,7 +172,7 @@ TEST_F(CertificateTest, PartsAreJoinedOnANewLine) {
 
 struct FileValue {
     const char* name;
-    std::string value;  ///< relative to the test's directory unless empty
+    std::string value; ///< relative to the test's directory unless empty
     bool valid;
 };
 
@@ -201,8 +202,7 @@ TEST_P(FileValues, AreRegularFilesOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Values, FileValues,
                          ::testing::Values(FileValue{"Empty", "", true}, FileValue{"RegularFile", "a.crt", true},
-                                           FileValue{"LinkToAFile", "link", true},
-                                           FileValue{"Missing", "gone", false},
+                                           FileValue{"LinkToAFile", "link", true}, FileValue{"Missing", "gone", false},
                                            FileValue{"Directory", ".", false},
                                            FileValue{"DanglingLink", "dangling", false},
                                            FileValue{"Device", "/dev/null", false}),
@@ -226,8 +226,8 @@ TEST_F(CertificateTest, WithoutACertificateTheServicesGetTheirDefaultAndNoProgra
 
 struct Pair {
     const char* name;
-    Strings files;        ///< cert, private-key, ca-chain
-    Strings combined;     ///< the files whose bytes each service receives
+    Strings files;    ///< cert, private-key, ca-chain
+    Strings combined; ///< the files whose bytes each service receives
 };
 
 void PrintTo(const Pair& p, std::ostream* out) { *out << p.name; }
@@ -311,8 +311,8 @@ TEST_F(CertificateTest, ACertificateInADirectoryOthersControlIsCombinedInTmp) {
         EXPECT_EQ(run({"-t", "-s", "t-alpha", "--skip-ciphers-protocols", "-p", "TLSv1.2", "-c", "HIGH", "-z",
                        (open / name).string()}),
                   "");
-        EXPECT_THAT(journal, ElementsAreArray(Strings{"t-alpha certificate " + readFile(dir / "a.pem"),
-                                                      "t-alpha commit"}));
+        EXPECT_THAT(journal,
+                    ElementsAreArray(Strings{"t-alpha certificate " + readFile(dir / "a.pem"), "t-alpha commit"}));
         EXPECT_THAT(alpha.certificatePath, MatchesRegex("/tmp/" + name + "\\.[A-Za-z0-9]{6}"));
         EXPECT_EQ(alpha.certificateMode, 0600u);
         EXPECT_EQ(namesIn(open), Strings{name});
@@ -324,7 +324,7 @@ TEST_F(CertificateTest, ACertificateInADirectoryOthersControlIsCombinedInTmp) {
 struct Refusal {
     const char* name;
     Strings args;
-    std::string error;  ///< the one ERROR record; DIR stands for the suite's directory
+    std::string error; ///< the one ERROR record; DIR stands for the suite's directory
     bool noOpenssl = false;
 };
 
@@ -353,17 +353,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
     ::testing::Values(
         Refusal{"KeyOfAnotherPair", {"-z", "a.crt", "-k", "b.key"}, "A pair certificate + private key is not valid."},
-        Refusal{"CertificateOfAnotherPair", {"-z", "e.crt", "-k", "a.key"},
+        Refusal{"CertificateOfAnotherPair",
+                {"-z", "e.crt", "-k", "a.key"},
                 "A pair certificate + private key is not valid."},
         Refusal{"CertificateFileWithoutItsKey", {"-z", "a.crt"}, "The file 'DIR/a.crt' holds no PEM private key."},
-        Refusal{"DerCertificate", {"-z", "a.crt.der", "-k", "a.key"}, "The file 'DIR/a.crt.der' holds no PEM certificate."},
-        Refusal{"EncryptedKey", {"-z", "a.crt", "-k", "a.key.enc-rsa"},
+        Refusal{
+            "DerCertificate", {"-z", "a.crt.der", "-k", "a.key"}, "The file 'DIR/a.crt.der' holds no PEM certificate."},
+        Refusal{"EncryptedKey",
+                {"-z", "a.crt", "-k", "a.key.enc-rsa"},
                 "The private key in the file 'DIR/a.key.enc-rsa' is encrypted."},
-        Refusal{"ChainHoldingAKey", {"-z", "a.crt", "-k", "a.key", "-r", "a.pem"},
+        Refusal{"ChainHoldingAKey",
+                {"-z", "a.crt", "-k", "a.key", "-r", "a.pem"},
                 "The file 'DIR/a.pem' holds a PEM block other than a certificate."},
         Refusal{"EmptyChain", {"-z", "a.pem", "-r", "empty"}, "The file 'DIR/empty' holds no PEM certificate."},
-        Refusal{"OpensslMissing", {"-z", "a.pem"}, "failed on execve('openssl', ...): No such file or directory",
-                true}),
+        Refusal{
+            "OpensslMissing", {"-z", "a.pem"}, "failed on execve('openssl', ...): No such file or directory", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// A mail server in the sandbox with every service whose module manages
@@ -391,9 +395,9 @@ protected:
                   "/usr/bin/openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=ec "
                   "-days 2 -keyout ec.key -out ec.crt 2>/dev/null\n"
                   "{ echo 'Intermediate CA'; cat ca.crt; } > chain.pem && rm ca.crt ca.key\n");
-        for (const char* path : {kDovecot, kPostfix, kCourier, kQmail, kDovecotConfig, kCourierConfig,
-                                 "/root/certs/site.crt", "/root/certs/site.key", "/root/certs/chain.pem",
-                                 "/root/certs/ec.crt", "/root/certs/ec.key"})
+        for (const char* path :
+             {kDovecot, kPostfix, kCourier, kQmail, kDovecotConfig, kCourierConfig, "/root/certs/site.crt",
+              "/root/certs/site.key", "/root/certs/chain.pem", "/root/certs/ec.crt", "/root/certs/ec.key"})
             keep(path);
         openssl().list("/root/certs");
     }
@@ -452,10 +456,14 @@ TEST_F(MailServer, AnEllipticCurvePairIsInstalledAndTheServicesReloaded) {
 TEST_F(MailServer, ACertificateWithoutItsFinalLineFeedIsInstalledUsable) {
     box.setup("head -c -1 /root/certs/site.crt > /root/site.crt");
     const quelm::test::SandboxRun r =
-        run("gavrel -t -z /root/site.crt -k /root/certs/site.key" + kServices + " || exit\n"
+        run("gavrel -t -z /root/site.crt -k /root/certs/site.key" + kServices +
+            " || exit\n"
             "for tool in x509 pkey; do\n"
-            "  for f in " + std::string(kDovecot) + " " + kPostfix + " " + kCourier + " " + kQmail + "; do\n"
-            R"(    /usr/bin/openssl $tool -noout -in $f 2>&1 || echo "$tool cannot read $f")" "\n"
+            "  for f in " +
+            std::string(kDovecot) + " " + kPostfix + " " + kCourier + " " + kQmail +
+            "; do\n"
+            R"(    /usr/bin/openssl $tool -noout -in $f 2>&1 || echo "$tool cannot read $f")"
+            "\n"
             "  done\n"
             "done");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -467,10 +475,11 @@ TEST_F(MailServer, ACertificateWithoutItsFinalLineFeedIsInstalledUsable) {
 /// The bytes that were checked are the bytes installed, even when the key
 /// file is swapped while the check runs.
 TEST_F(MailServer, AKeySwappedDuringTheCheckIsNotWhatGetsInstalled) {
-    box.setup("cp /root/certs/site.key /root/checked.key\n"
-              "mkdir /root/swap\n"
-              R"(printf '#!/bin/sh\ncp /root/certs/other.key /root/certs/site.key\nexec /usr/local/sbin/openssl "$@"\n')"
-              " > /root/swap/openssl && chmod 755 /root/swap/openssl");
+    box.setup(
+        "cp /root/certs/site.key /root/checked.key\n"
+        "mkdir /root/swap\n"
+        R"(printf '#!/bin/sh\ncp /root/certs/other.key /root/certs/site.key\nexec /usr/local/sbin/openssl "$@"\n')"
+        " > /root/swap/openssl && chmod 755 /root/swap/openssl");
     keep("/root/checked.key");
     const quelm::test::SandboxRun r =
         run("PATH=/root/swap:$PATH gavrel -t -z /root/certs/site.crt -k /root/certs/site.key" + kServices);
@@ -495,14 +504,18 @@ TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
 TEST_F(MailServer, ACertificateInADirectoryOthersMayWriteStillReachesEveryModule) {
     // The name is unique to this box, so a leftover in the shared /tmp would show.
     box.setup("mkdir -m 0777 /root/open\n"
-              R"(cp /root/certs/site.crt "/root/open/$(basename "$SANDBOX_DIR").crt")" "\n");
+              R"(cp /root/certs/site.crt "/root/open/$(basename "$SANDBOX_DIR").crt")"
+              "\n");
     list("/root/open");
-    const quelm::test::SandboxRun r =
-        run(R"(n=$(basename "$SANDBOX_DIR"))" "\n"
-            R"(gavrel -t -z "/root/open/$n.crt" -k /root/certs/site.key)" + kServices + "\n"
-            "rc=$?\n"
-            R"(ls -A /tmp | grep -F "$n.crt" > "$SANDBOX_DIR/left")" "\n"
-            "(exit $rc)");
+    const quelm::test::SandboxRun r = run(R"(n=$(basename "$SANDBOX_DIR"))"
+                                          "\n"
+                                          R"(gavrel -t -z "/root/open/$n.crt" -k /root/certs/site.key)" +
+                                          kServices +
+                                          "\n"
+                                          "rc=$?\n"
+                                          R"(ls -A /tmp | grep -F "$n.crt" > "$SANDBOX_DIR/left")"
+                                          "\n"
+                                          "(exit $rc)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string combined = content("/root/certs/site.crt") + content("/root/certs/site.key");
@@ -540,7 +553,7 @@ TEST_F(MailServer, AFullDiskLeavesNoPartOfTheCombinedFile) {
 
 struct Refused {
     const char* name;
-    std::string setup;  ///< bash run in /root/certs before the tool
+    std::string setup; ///< bash run in /root/certs before the tool
     std::string args;
     int status;
     std::string err;
@@ -553,7 +566,9 @@ class RefusedCertificates : public MailServer, public ::testing::WithParamInterf
 TEST_P(RefusedCertificates, FailTheRunAndTouchNoService) {
     const Refused& c = GetParam();
     box.setup("cd /root/certs\n" + c.setup);
-    const quelm::test::SandboxRun r = run(R"(ls -A /root/certs > "$SANDBOX_DIR/before")" "\ngavrel -t " + c.args + kServices);
+    const quelm::test::SandboxRun r = run(R"(ls -A /root/certs > "$SANDBOX_DIR/before")"
+                                          "\ngavrel -t " +
+                                          c.args + kServices);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     for (const char* path : {kDovecot, kPostfix, kCourier, kQmail, kDovecotConfig, kCourierConfig})
@@ -590,7 +605,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "ERROR: The file '/root/certs/keyed.pem' holds a PEM block other than a certificate.\n"},
         // A user who owns the directory points the chain at a file only root reads.
         Refused{"RootOnlyFileLinkedAsChainByAUser",
-                R"(printf 'root:$6$secret:19000:0:99999:7:::\n' > /etc/gavrel-secret && chmod 600 /etc/gavrel-secret)" "\n"
+                R"(printf 'root:$6$secret:19000:0:99999:7:::\n' > /etc/gavrel-secret && chmod 600 /etc/gavrel-secret)"
+                "\n"
                 "mkdir -p /var/www/user && ln -s /etc/gavrel-secret /var/www/user/chain.pem\n"
                 "chown -h 2003:2003 /var/www/user /var/www/user/chain.pem",
                 "-z /root/certs/site.crt -k /root/certs/site.key -r /var/www/user/chain.pem", 1,

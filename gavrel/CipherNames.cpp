@@ -19,8 +19,8 @@ bool isAllowed(char c) {
 }
 
 const std::string* findUnfit(const std::vector<std::string>& names) {
-    const auto unfit = std::find_if(names.begin(), names.end(),
-                                    [](const std::string& name) { return !isCipherStringName(name); });
+    const auto unfit =
+        std::find_if(names.begin(), names.end(), [](const std::string& name) { return !isCipherStringName(name); });
     return unfit == names.end() ? nullptr : &*unfit;
 }
 
@@ -34,17 +34,16 @@ void checkCipherStringNames(const quelm::option::NontypedOption& option, std::ve
     const std::string* unfit = findUnfit(value);
     if (!unfit) return;
     const std::string source = option.isSpecified() ? "" : " printed by /usr/local/qlm/bin/hestorn --show";
-    throw boost::program_options::error(
-        (boost::format("Invalid name '%1%' in the value of the option '%2%'%3%: %4%") % *unfit %
-         quelm::option::switchName(option) % source % kAllowed)
-            .str());
+    throw boost::program_options::error((boost::format("Invalid name '%1%' in the value of the option '%2%'%3%: %4%") %
+                                         *unfit % quelm::option::switchName(option) % source % kAllowed)
+                                            .str());
 }
 
 void checkCustomSettingsNames(const std::string& service, const Protocol& settings) {
     for (const std::vector<std::string>* names : {&settings.protocols, &settings.ciphers}) {
         if (const std::string* unfit = findUnfit(*names))
-            throw std::runtime_error((boost::format("Invalid name '%1%' in %2%: %3%") % *unfit %
-                                      customSettingsPath(service) % kAllowed)
-                                         .str());
+            throw std::runtime_error(
+                (boost::format("Invalid name '%1%' in %2%: %3%") % *unfit % customSettingsPath(service) % kAllowed)
+                    .str());
     }
 }

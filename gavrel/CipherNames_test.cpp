@@ -7,11 +7,11 @@
 namespace {
 
 TEST(CipherNames, OnlyTheCharactersOfCipherStrings) {
-    for (const char* name : {"HIGH", "!aNULL", "ECDHE-RSA-AES128-GCM-SHA256", "TLSv1.2", "@STRENGTH",
-                             "+RC4", "kEDH+AESGCM", "a,b", "@SECLEVEL=2", "a_b"})
+    for (const char* name : {"HIGH", "!aNULL", "ECDHE-RSA-AES128-GCM-SHA256", "TLSv1.2", "@STRENGTH", "+RC4",
+                             "kEDH+AESGCM", "a,b", "@SECLEVEL=2", "a_b"})
         EXPECT_TRUE(isCipherStringName(name)) << name;
-    for (const char* name : {"", "HIGH;", "a\nb", "a\rb", "'", "\"", "$(id)", "`id`", "a b", "a\tb", "a:b",
-                             "a#b", "a{b", "a}b", "a\\b", "a/b", "\xc3\xa9"})
+    for (const char* name : {"", "HIGH;", "a\nb", "a\rb", "'", "\"", "$(id)", "`id`", "a b", "a\tb", "a:b", "a#b",
+                             "a{b", "a}b", "a\\b", "a/b", "\xc3\xa9"})
         EXPECT_FALSE(isCipherStringName(name)) << name;
 }
 

@@ -33,7 +33,7 @@ int openPrivateFile(const std::string& path) {
 /// and either closed to others or sticky, as /tmp is, where others cannot move
 /// their entries.
 bool onlyRootControls(const boost::filesystem::path& real) {
-    bool closed = true;  // the directory itself must not be writable by others
+    bool closed = true; // the directory itself must not be writable by others
     for (boost::filesystem::path p = real; !p.empty(); p = p.parent_path()) {
         struct stat st {};
         if (::stat(p.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid())) return false;

@@ -17,7 +17,7 @@ struct Row {
     std::string error;
     Strings journal;
     int exitCode = 0;
-    Strings logs = {};   ///< among the records logged
+    Strings logs = {}; ///< among the records logged
     bool alphaFails = false;
 };
 
@@ -26,8 +26,7 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 const char* const kSetAlpha = "t-alpha set TLSv1.2 / HIGH";
 const char* const kSetBeta = "t-beta set TLSv1.2 / HIGH";
 
-class OptionParserTable : public quelm::test::CommandTableTest,
-                          public ::testing::WithParamInterface<Row> {};
+class OptionParserTable : public quelm::test::CommandTableTest, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(OptionParserTable, RunsTheRoadOfOneRequest) {
     const Row& row = GetParam();
@@ -41,38 +40,75 @@ TEST_P(OptionParserTable, RunsTheRoadOfOneRequest) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, OptionParserTable,
     ::testing::Values(
-        Row{"ServiceNameInAnyCase", {"-s", "T-Alpha", "-p", "TLSv1.2", "-c", "HIGH"}, "",
-            {kSetAlpha, "t-alpha commit"}, 0,
+        Row{"ServiceNameInAnyCase",
+            {"-s", "T-Alpha", "-p", "TLSv1.2", "-c", "HIGH"},
+            "",
+            {kSetAlpha, "t-alpha commit"},
+            0,
             {"DEBUG: => t-alpha.", "DEBUG: Restart services."}},
-        Row{"BlanksTabsColonsRepeatsAndOrder", {"-s", "t-beta\tt-alpha:t-beta ", "-p", "TLSv1.2", "-c", "HIGH"},
-            "", {kSetAlpha, kSetBeta, "t-alpha commit", "t-beta commit"}},
-        Row{"SeveralTokensAndRepeatedSwitch", {"-s", "t-beta", "--services", "t-alpha", "t-beta", "-p", "TLSv1.2",
-                                               "-c", "HIGH"},
-            "", {kSetAlpha, kSetBeta, "t-alpha commit", "t-beta commit"}},
-        Row{"UnknownServiceOnly", {"-s", "nope", "-p", "TLSv1.2", "-c", "HIGH"}, "No supported services supplied.",
-            {}, 0, {"WARNING: Ignore unknown service nope"}},
-        Row{"NotInstalledOnly", {"-s", "t-gone", "-p", "TLSv1.2", "-c", "HIGH"}, "No supported services supplied.",
-            {}, 0, {"DEBUG: Skip t-gone, because it isn't installed."}},
-        Row{"UnknownAndNotInstalledAmongGood", {"-s", "nope t-gone t-alpha", "-p", "TLSv1.2", "-c", "HIGH"}, "",
+        Row{"BlanksTabsColonsRepeatsAndOrder",
+            {"-s", "t-beta\tt-alpha:t-beta ", "-p", "TLSv1.2", "-c", "HIGH"},
+            "",
+            {kSetAlpha, kSetBeta, "t-alpha commit", "t-beta commit"}},
+        Row{"SeveralTokensAndRepeatedSwitch",
+            {"-s", "t-beta", "--services", "t-alpha", "t-beta", "-p", "TLSv1.2", "-c", "HIGH"},
+            "",
+            {kSetAlpha, kSetBeta, "t-alpha commit", "t-beta commit"}},
+        Row{"UnknownServiceOnly",
+            {"-s", "nope", "-p", "TLSv1.2", "-c", "HIGH"},
+            "No supported services supplied.",
+            {},
+            0,
+            {"WARNING: Ignore unknown service nope"}},
+        Row{"NotInstalledOnly",
+            {"-s", "t-gone", "-p", "TLSv1.2", "-c", "HIGH"},
+            "No supported services supplied.",
+            {},
+            0,
+            {"DEBUG: Skip t-gone, because it isn't installed."}},
+        Row{"UnknownAndNotInstalledAmongGood",
+            {"-s", "nope t-gone t-alpha", "-p", "TLSv1.2", "-c", "HIGH"},
+            "",
             {kSetAlpha, "t-alpha commit"}},
         Row{"EmptyServices", {"-s", "", "-p", "TLSv1.2", "-c", "HIGH"}, "No supported services supplied.", {}},
         Row{"SeparatorsOnly", {"-s", " :\t", "-p", "TLSv1.2", "-c", "HIGH"}, "No supported services supplied.", {}},
-        Row{"FailingServiceCommitsNothing", {"-s", "t-alpha", "t-beta", "-p", "TLSv1.2", "-c", "HIGH"}, "",
-            {kSetBeta}, 1, {"DEBUG: ===> failed to configure 't-alpha': refused"}, true},
+        Row{"FailingServiceCommitsNothing",
+            {"-s", "t-alpha", "t-beta", "-p", "TLSv1.2", "-c", "HIGH"},
+            "",
+            {kSetBeta},
+            1,
+            {"DEBUG: ===> failed to configure 't-alpha': refused"},
+            true},
         Row{"PassesRunInTurn",
-            {"-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH", "--", "-s", "t-beta", "-p", "TLSv1", "-c", "LOW"}, "",
+            {"-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH", "--", "-s", "t-beta", "-p", "TLSv1", "-c", "LOW"},
+            "",
             {kSetAlpha, "t-alpha commit", "t-beta set TLSv1 / LOW", "t-beta commit"}},
         Row{"FailureStopsLaterPasses",
             {"-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH", "--", "-s", "t-beta", "-p", "TLSv1.2", "-c", "HIGH"},
-            "", {}, 1, {}, true},
-        Row{"NothingChangedRestartsNothing", {"--skip-ciphers-protocols", "-s", "t-alpha", "-p", "x", "-c", "y"},
-            "", {}, 0,
+            "",
+            {},
+            1,
+            {},
+            true},
+        Row{"NothingChangedRestartsNothing",
+            {"--skip-ciphers-protocols", "-s", "t-alpha", "-p", "x", "-c", "y"},
+            "",
+            {},
+            0,
             {"DEBUG: Skip configuring Ciphers and Protocols.", "DEBUG: There are no changes to restart services."}},
-        Row{"ShowCommandsDoNotCombine", {"-l", "-a"},
-            "The commands '--show-custom' and '--set' cannot be specified together.", {}},
-        Row{"ConfigureCommandsRunInNameOrderThenSet", {"-T", "-t", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"},
-            "", {"t-alpha certificate default", "t-alpha compression off", kSetAlpha, "t-alpha commit"}},
-        Row{"ShowCustomNeverBringsSet", {"-l", "-s", "t-alpha"}, "", {}, 0,
+        Row{"ShowCommandsDoNotCombine",
+            {"-l", "-a"},
+            "The commands '--show-custom' and '--set' cannot be specified together.",
+            {}},
+        Row{"ConfigureCommandsRunInNameOrderThenSet",
+            {"-T", "-t", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"},
+            "",
+            {"t-alpha certificate default", "t-alpha compression off", kSetAlpha, "t-alpha commit"}},
+        Row{"ShowCustomNeverBringsSet",
+            {"-l", "-s", "t-alpha"},
+            "",
+            {},
+            0,
             {"DEBUG: There are no changes to restart services."}}));
 
 TEST_F(OptionParserTable, ChangedServicesAreReloadedOnceAfterTheCommands) {
@@ -93,8 +129,7 @@ TEST_F(OptionParserTable, HelpListsTheCommandsAndRunsNothing) {
 TEST_F(OptionParserTable, CommandHelpShowsItsOptions) {
     EXPECT_EQ(run({"--help", "--certificate"}), "");
     for (const char* text : {"-s [ --services ] SERVICES", "-z [ --cert ] CERT", "-k [ --private-key ] PRIVATE_KEY",
-                             "-r [ --ca-chain ] CA_CHAIN",
-                             "Do actions with SSL certificate for the service."})
+                             "-r [ --ca-chain ] CA_CHAIN", "Do actions with SSL certificate for the service."})
         EXPECT_THAT(output, HasSubstr(text));
 }
 

@@ -24,15 +24,9 @@ void parseStringVector(const quelm::option::NontypedOption&, Strings& value, con
 
 quelm::option::TypedProperty<Strings> makeServicesProperty(quelm::option::Command& owner) {
     quelm::option::NontypedProperty property(&owner, "services", "s");
-    property.description("Process only selected services.")
-        .valueName("SERVICES")
-        .composing(true)
-        .multitoken(true);
+    property.description("Process only selected services.").valueName("SERVICES").composing(true).multitoken(true);
     quelm::option::TypedProperty<Strings> typed(std::move(property));
-    typed.parser(parseStringVector)
-        .defaultValue(defaultServices)
-        .notifier(filterServices)
-        .validator(validateServices);
+    typed.parser(parseStringVector).defaultValue(defaultServices).notifier(filterServices).validator(validateServices);
     return typed;
 }
 

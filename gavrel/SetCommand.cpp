@@ -98,9 +98,8 @@ bool setCiphersAndProtocols(Command_set& set) {
                 continue;
             }
             if (stored) {
-                BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
-                    << "===> ciphers and protocols were not changed for '" << name
-                    << "', because of custom configuration is used.";
+                BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> ciphers and protocols were not changed for '"
+                                                           << name << "', because of custom configuration is used.";
                 getModule(name).setProtocol(name, *stored);
                 customised.emplace(&getModule(name), name);
                 continue;

@@ -5,8 +5,8 @@
 
 #include "gavrel/testing/ServerTest.hpp"
 
-using ::testing::HasSubstr;
 using quelm::test::SandboxRun;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -44,14 +44,14 @@ std::string imapdSsl(const std::string& protocol, const std::string& ciphers) {
 
 std::string pop3dSsl(const std::string& protocol, const std::string& ciphers) {
     return "SSLPORT=995\n##NAME: TLS_PROTOCOL:0\n#TLS_PROTOCOL=\"TLSv1.2+\"\nTLS_STARTTLS_PROTOCOL=" + protocol +
-           "\nTLS_CERTFILE=/usr/share/pop3d.pem\nTLS_STARTTLS_PROTOCOL=" + protocol + "\nTLS_CIPHER_LIST=" +
-           ciphers + "\nTLS_PROTOCOL=" + protocol + "\n";
+           "\nTLS_CERTFILE=/usr/share/pop3d.pem\nTLS_STARTTLS_PROTOCOL=" + protocol + "\nTLS_CIPHER_LIST=" + ciphers +
+           "\nTLS_PROTOCOL=" + protocol + "\n";
 }
 
 /// Bash that prints what /bin/sh reads from a daemon's two files.
 std::string shellRead(const std::string& daemon) {
-    return "/bin/sh -c '. " + kDir + daemon + "; . " + kDir + daemon +
-           "-ssl; echo \"" + daemon + " $TLS_PROTOCOL $TLS_STARTTLS_PROTOCOL $TLS_CIPHER_LIST\"'\n";
+    return "/bin/sh -c '. " + kDir + daemon + "; . " + kDir + daemon + "-ssl; echo \"" + daemon +
+           " $TLS_PROTOCOL $TLS_STARTTLS_PROTOCOL $TLS_CIPHER_LIST\"'\n";
 }
 
 class CourierServer : public quelm::test::ServerTest {
@@ -69,8 +69,8 @@ protected:
 
 struct Runs {
     const char* name;
-    std::vector<std::string> args;  ///< one run each; the last runs twice
-    std::string protocol;           ///< what Courier then reads
+    std::vector<std::string> args; ///< one run each; the last runs twice
+    std::string protocol;          ///< what Courier then reads
     std::string ciphers;
 };
 
@@ -83,10 +83,13 @@ TEST_P(CourierRuns, LeaveTheValuesThatTheShellReads) {
     std::string script;
     for (const std::string& args : c.args) script += "gavrel " + args + " || exit 10\n";
     // The last run once more, after which nothing may have changed.
-    script += "cp " + kDir + "imapd-ssl " + kDir + R"(pop3d-ssl "$SANDBOX_DIR")" "\n"
-              R"(: > "$SANDBOX_DIR/calls.log")" "\n"
-              "gavrel " + c.args.back() + " || exit 11\n" +
-              shellRead("imapd") + shellRead("pop3d");
+    script += "cp " + kDir + "imapd-ssl " + kDir +
+              R"(pop3d-ssl "$SANDBOX_DIR")"
+              "\n"
+              R"(: > "$SANDBOX_DIR/calls.log")"
+              "\n"
+              "gavrel " +
+              c.args.back() + " || exit 11\n" + shellRead("imapd") + shellRead("pop3d");
     const SandboxRun r = run(script);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string values = c.protocol + " " + c.protocol + " " + c.ciphers + "\n";
@@ -107,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         Runs{"OneKeyFirst", {"-s courier-imap"}, "TLSv1.1+", "HIGH:!aNULL"},
         Runs{"DefaultThenOneKey", {"", "-s courier " + kGiven}, "TLSv1.2+", "ECDHE+AESGCM"},
         Runs{"CustomForCourierThenDefault", {"-s courier --custom " + kGiven, ""}, "TLSv1.2+", "ECDHE+AESGCM"},
-        Runs{"CustomForCourierImapThenDefault", {"-s courier-imap --custom " + kGiven, ""}, "TLSv1.2+",
-             "ECDHE+AESGCM"}),
+        Runs{
+            "CustomForCourierImapThenDefault", {"-s courier-imap --custom " + kGiven, ""}, "TLSv1.2+", "ECDHE+AESGCM"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -14,8 +14,9 @@ using Command_custom = OptionParser::CommandGroup_show::Command_custom;
 
 void OptionParser::initCommandShowCustom() {
     Command_custom& command = show.custom;
-    command.description("Show customized services list.")
-        .executor([&command](auto&, auto&) { return showCustomServices(command); });
+    command.description("Show customized services list.").executor([&command](auto&, auto&) {
+        return showCustomServices(command);
+    });
 }
 
 void showCustomService(std::ostream& out, const std::string& name, const Protocol* custom) {

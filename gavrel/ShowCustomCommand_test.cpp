@@ -42,11 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, ShowCustomLines,
     ::testing::Values(
         // The cipher record ends in a line feed of its own: an empty line follows it.
-        Line{"Custom", "nginx", true, "nginx             : custom\n",
+        Line{"Custom",
+             "nginx",
+             true,
+             "nginx             : custom\n",
              {"INFO: protocols   : TLSv1.1 TLSv1.2", "INFO: ciphers     : HIGH:!aNULL", ""}},
         Line{"Default", "postfix", false, "postfix           : default\n", {}},
-        Line{"LongNameIsNotCut", "a-name-longer-than-the-field", false, "a-name-longer-than-the-field: default\n",
-             {}}),
+        Line{"LongNameIsNotCut", "a-name-longer-than-the-field", false, "a-name-longer-than-the-field: default\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using ShowCustomTable = quelm::test::CommandTableTest;

@@ -19,8 +19,7 @@ void OptionParser::initCommandStrongDh() {
     Command_strong_dh& dh = config.strong_dh;
     dh.regenerate_dhparams.description("Regenerate dhparams.pem.");
     dh.dhparams_size.description("Specify dh parameters size.").valueName("DHPARAMS_SIZE").defaultValue(2048u);
-    dh.description("Secure Diffie-Hellman ([Logjam]).")
-        .executor([&dh](auto&, auto&) { return configureStrongDh(dh); });
+    dh.description("Secure Diffie-Hellman ([Logjam]).").executor([&dh](auto&, auto&) { return configureStrongDh(dh); });
 }
 
 void generateDhParams(const std::string& path, unsigned size) {
@@ -31,8 +30,8 @@ void generateDhParams(const std::string& path, unsigned size) {
     // Refused before a generation that could take minutes.
     out.existing();
     const std::string& fresh = out.temporaryPath();
-    quelm::process::runAndWait({"openssl", "dhparam", "-out", fresh, std::to_string(size)},
-                               bp::std_out > bp::null, quelm::process::detail::ThrowCmdLine());
+    quelm::process::runAndWait({"openssl", "dhparam", "-out", fresh, std::to_string(size)}, bp::std_out > bp::null,
+                               quelm::process::detail::ThrowCmdLine());
     // openssl reports success even when it could not write its output.
     if (!holdsDhParams(fresh))
         throw quelm::ApplicationError(

@@ -23,8 +23,8 @@ using quelm::test::readFile;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::Not;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 
 namespace {
 
@@ -52,12 +52,12 @@ std::string fakeParams(unsigned size) {
 
 struct Generation {
     const char* name;
-    std::string how;      ///< what the fake does; "missing": there is no openssl
-    std::string before;   ///< what stands at the target: "file", "link" (to real.pem), "dir", "no dir" or nothing
-    bool runs;            ///< whether openssl runs
-    std::string error;    ///< the error's text, "" for success; %1% is the target
-    std::string after;    ///< the target's content afterwards
-    std::vector<std::string> names;  ///< the directory afterwards
+    std::string how;    ///< what the fake does; "missing": there is no openssl
+    std::string before; ///< what stands at the target: "file", "link" (to real.pem), "dir", "no dir" or nothing
+    bool runs;          ///< whether openssl runs
+    std::string error;  ///< the error's text, "" for success; %1% is the target
+    std::string after;  ///< the target's content afterwards
+    std::vector<std::string> names; ///< the directory afterwards
 };
 
 void PrintTo(const Generation& g, std::ostream* out) { *out << g.name; }
@@ -125,10 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Generation{"NewFile", "", "", true, "", fakeParams(4096), kTarget},
         Generation{"ReplacesAnOldFile", "", "file", true, "", fakeParams(4096), kTarget},
-        Generation{"ReplacesTheFileALinkNames", "", "link", true, "", fakeParams(4096),
-                   {"dhparams4096.pem", "real.pem"}},
-        Generation{"FailureKeepsTheOldFile", "fail", "file", true, "openssl exit with error_code 3.", "OLD\n",
-                   kTarget},
+        Generation{
+            "ReplacesTheFileALinkNames", "", "link", true, "", fakeParams(4096), {"dhparams4096.pem", "real.pem"}},
+        Generation{"FailureKeepsTheOldFile", "fail", "file", true, "openssl exit with error_code 3.", "OLD\n", kTarget},
         Generation{"SignalKeepsTheOldFile", "signal", "file", true,
                    "process terminated due to receipt of a signal: Success", "OLD\n", kTarget},
         Generation{"IncompleteOutputKeepsTheOldFile", "empty", "file", true,
@@ -136,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         Generation{"FailureLeavesNoFile", "fail", "", true, "openssl exit with error_code 3.", "", {}},
         Generation{"MissingOpensslKeepsTheOldFile", "missing", "file", false,
                    "failed on execve('openssl', ...): No such file or directory", "OLD\n", kTarget},
-        Generation{"DirectoryInTheWayIsRefusedFirst", "", "dir", false,
-                   "Can not write the file '%1%': Is a directory.", "", kTarget},
+        Generation{"DirectoryInTheWayIsRefusedFirst", "", "dir", false, "Can not write the file '%1%': Is a directory.",
+                   "", kTarget},
         Generation{"MissingDirectory", "", "no dir", false, "Can not create temporary file for '%1%'.", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -170,11 +169,11 @@ protected:
 
 struct DhRun {
     const char* name;
-    std::optional<std::string> before;  ///< the 2048-bit file before, if any
+    std::optional<std::string> before; ///< the 2048-bit file before, if any
     std::string args;
-    unsigned size;          ///< the size handed to nginx
+    unsigned size; ///< the size handed to nginx
     bool generates;
-    std::string listing;    ///< the parameter directory afterwards
+    std::string listing; ///< the parameter directory afterwards
 };
 
 void PrintTo(const DhRun& d, std::ostream* out) { *out << d.name; }
@@ -209,15 +208,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DhRun{"MissingFileIsGenerated", std::nullopt, "--strong-dh", 2048, true, "dhparams2048.pem\n"},
                       DhRun{"EmptyFileIsGenerated", "", "-D", 2048, true, "dhparams2048.pem\n"},
                       DhRun{"FileWithoutParametersIsGenerated", "OLD\n", "-D", 2048, true, "dhparams2048.pem\n"},
-                      DhRun{"RegenerateReplacesAnExistingFile", kExisting, "-D -G", 2048, true,
-                            "dhparams2048.pem\n"},
+                      DhRun{"RegenerateReplacesAnExistingFile", kExisting, "-D -G", 2048, true, "dhparams2048.pem\n"},
                       DhRun{"AnotherSizeHasItsOwnFile", kExisting, "-D --dhparams-size 4096", 4096, true,
                             "dhparams2048.pem\ndhparams4096.pem\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DhFailure {
     const char* name;
-    std::string state;   ///< the fake's state file under openssl/, and its content
+    std::string state; ///< the fake's state file under openssl/, and its content
     std::string value;
     int status;
     std::string err;
@@ -241,13 +239,13 @@ TEST_P(DhFailures, KeepTheOldFileAndCallNoModule) {
     EXPECT_THAT(box.calls(), Not(Contains("quelmrc nginx reload")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DhFailures,
-    ::testing::Values(DhFailure{"ExitStatusBecomesTheToolsOwn", "dhparam.rc", "5", 5,
-                                "ERROR: openssl exit with error_code 5.\n"},
-                      DhFailure{"InterruptedGeneration", "dhparam.signal", "INT", 3,
-                                "ERROR: process terminated due to receipt of a signal: Success\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DhFailures,
+                         ::testing::Values(DhFailure{"ExitStatusBecomesTheToolsOwn", "dhparam.rc", "5", 5,
+                                                     "ERROR: openssl exit with error_code 5.\n"},
+                                           DhFailure{
+                                               "InterruptedGeneration", "dhparam.signal", "INT", 3,
+                                               "ERROR: process terminated due to receipt of a signal: Success\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StrongDh, ADirectoryInPlaceOfTheFileFailsBeforeTheGeneration) {
     box.setup("mkdir " + kEtc + "dhparams2048.pem");
@@ -265,14 +263,14 @@ TEST_F(StrongDh, ALinkedFileIsRegeneratedThroughTheLink) {
     file("/etc/ssl/dh/params.pem", kExisting);
     box.setup("ln -s /etc/ssl/dh/params.pem " + kEtc + "dhparams2048.pem");
     keep("/etc/ssl/dh/params.pem").list("/etc/ssl/dh");
-    const quelm::test::SandboxRun r =
-        run("gavrel -D -G -s nginx --skip-ciphers-protocols && stat -c %F " + kEtc +
-            R"(dhparams2048.pem > "$SANDBOX_DIR/kind")");
+    const quelm::test::SandboxRun r = run("gavrel -D -G -s nginx --skip-ciphers-protocols && stat -c %F " + kEtc +
+                                          R"(dhparams2048.pem > "$SANDBOX_DIR/kind")");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("kind"), "symbolic link\n");
     EXPECT_EQ(content("/etc/ssl/dh/params.pem"), generated(2048));
     EXPECT_EQ(listing("/etc/ssl/dh"), "params.pem\n");
-    EXPECT_THAT(dhparamCalls(), ElementsAre(MatchesRegex("openssl dhparam -out /etc/ssl/dh/params.pem\\.[A-Za-z0-9]{6} 2048")));
+    EXPECT_THAT(dhparamCalls(),
+                ElementsAre(MatchesRegex("openssl dhparam -out /etc/ssl/dh/params.pem\\.[A-Za-z0-9]{6} 2048")));
 }
 
 /// openssl reports success on a full disk although it wrote nothing: the old
@@ -304,7 +302,8 @@ TEST_P(DhInterrupted, LeavesNothingBehind) {
         run("env --default-signal=HUP,INT,TERM '" + quelm::test::gavrelPath() +
             "' -D -G -s nginx --skip-ciphers-protocols\n"
             "rc=$?\n"
-            R"sh(kill -0 "$(cat "$SANDBOX_DIR/dhparam.pid")" 2>/dev/null && echo running > "$SANDBOX_DIR/openssl")sh" "\n"
+            R"sh(kill -0 "$(cat "$SANDBOX_DIR/dhparam.pid")" 2>/dev/null && echo running > "$SANDBOX_DIR/openssl")sh"
+            "\n"
             "(exit $rc)");
     EXPECT_EQ(r.status, 128 + signal);
     EXPECT_EQ(dhparamCalls().size(), 1u);

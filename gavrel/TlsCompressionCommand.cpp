@@ -8,8 +8,9 @@ using Command_disable_tls_compression = OptionParser::CommandGroup_config::Comma
 
 void OptionParser::initCommandTlsCompression() {
     Command_disable_tls_compression& command = config.disable_tls_compression;
-    command.description("Disable TLS compression ([CRIME]).")
-        .executor([&command](auto&, auto&) { return disableTlsCompression(command); });
+    command.description("Disable TLS compression ([CRIME]).").executor([&command](auto&, auto&) {
+        return disableTlsCompression(command);
+    });
 }
 
 bool disableTlsCompression(const Command_disable_tls_compression& command) {

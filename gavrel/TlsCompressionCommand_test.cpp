@@ -18,17 +18,17 @@ using TlsCompressionTable = quelm::test::CommandTableTest;
 
 TEST_F(TlsCompressionTable, AsksEverySelectedServiceToSwitchItOff) {
     EXPECT_EQ(run({"-T", "-s", "t-beta", "t-alpha", "--skip-ciphers-protocols", "-p", "TLSv1.2", "-c", "HIGH"}), "");
-    EXPECT_THAT(journal, ElementsAreArray({"t-alpha compression off", "t-beta compression off", "t-alpha commit",
-                                           "t-beta commit"}));
+    EXPECT_THAT(journal, ElementsAreArray(
+                             {"t-alpha compression off", "t-beta compression off", "t-alpha commit", "t-beta commit"}));
     EXPECT_THAT(log.lines(),
                 IsSupersetOf({"DEBUG: Disable TLS compression.", "DEBUG: => t-alpha.", "DEBUG: => t-beta."}));
 }
 
 struct ApacheVersion {
     const char* name;
-    std::string version;  ///< what the control program reports
-    std::string file;     ///< Apache's file afterwards
-    std::string log;      ///< among the DEBUG lines
+    std::string version; ///< what the control program reports
+    std::string file;    ///< Apache's file afterwards
+    std::string log;     ///< among the DEBUG lines
 };
 
 void PrintTo(const ApacheVersion& v, std::ostream* out) { *out << v.name; }
@@ -61,10 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     Versions, ApacheVersions,
     ::testing::Values(ApacheVersion{"TooOld", "2.2.23", kApacheSet,
                                     "DEBUG: ===> skip disabling TLS compression on apache '2.2.23' < '2.2.24'.\n"},
-                      ApacheVersion{"FirstWithTheDirective", "2.2.24", kApacheCompressionOff,
-                                    "DEBUG: => apache.\n"},
-                      ApacheVersion{"Current", "2.4.57", kApacheCompressionOff,
-                                    "DEBUG: => apache.\n"}),
+                      ApacheVersion{"FirstWithTheDirective", "2.2.24", kApacheCompressionOff, "DEBUG: => apache.\n"},
+                      ApacheVersion{"Current", "2.4.57", kApacheCompressionOff, "DEBUG: => apache.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,14 +6,14 @@
 
 #include "gavrel/testing/ServerTest.hpp"
 
+using quelm::test::Sandbox;
+using quelm::test::SandboxRun;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using quelm::test::Sandbox;
-using quelm::test::SandboxRun;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -47,8 +47,8 @@ TEST_F(Server, SetsThePanelWideValuesOfOneService) {
     EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
     EXPECT_EQ(mode(kNginx), "644\n");
     EXPECT_FALSE(exists(kKorrin));
-    EXPECT_THAT(box.calls(), ElementsAre("hestorn --show", "quelmrc nginx exists", "quelmrc nginx status",
-                                         "quelmrc nginx reload"));
+    EXPECT_THAT(box.calls(),
+                ElementsAre("hestorn --show", "quelmrc nginx exists", "quelmrc nginx status", "quelmrc nginx reload"));
 }
 
 TEST_F(Server, LongRunOfBlanksInAPanelValueSeparatesNames) {
@@ -69,10 +69,9 @@ TEST_F(Server, WithoutArgumentsConfiguresEveryInstalledService) {
     EXPECT_EQ(content(kKorrin), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
     EXPECT_EQ(content(kApache), apacheLines("+TLSv1.1 +TLSv1.2", "HIGH:!aNULL"));
     // Apache is stopped, so it is not reloaded.
-    EXPECT_THAT(box.calls(),
-                ElementsAre("hestorn --show", "quelmrc httpd exists", "quelmrc httpd status", "quelmrc korrin exists",
-                            "quelmrc korrin status", "quelmrc korrin reload", "quelmrc nginx exists",
-                            "quelmrc nginx status", "quelmrc nginx reload"));
+    EXPECT_THAT(box.calls(), ElementsAre("hestorn --show", "quelmrc httpd exists", "quelmrc httpd status",
+                                         "quelmrc korrin exists", "quelmrc korrin status", "quelmrc korrin reload",
+                                         "quelmrc nginx exists", "quelmrc nginx status", "quelmrc nginx reload"));
 }
 
 TEST_F(Server, ServiceNamesAreLoweredSplitAndFiltered) {
@@ -96,10 +95,10 @@ TEST_F(Server, GivenValuesNeedNoPanelTool) {
 
 struct CustomCase {
     const char* name;
-    std::string stored;  ///< the service's custom settings before, if any
+    std::string stored; ///< the service's custom settings before, if any
     std::string args;
-    std::string nginx;   ///< nginx's file afterwards
-    std::string after;   ///< its custom settings afterwards, if any
+    std::string nginx; ///< nginx's file afterwards
+    std::string after; ///< its custom settings afterwards, if any
 };
 
 void PrintTo(const CustomCase& c, std::ostream* out) { *out << c.name; }
@@ -119,21 +118,20 @@ TEST_P(CustomSettings, AreSavedUsedOrDropped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CustomSettings,
-    ::testing::Values(
-        CustomCase{"CustomSavesTheGivenValues", "", "-p TLSv1.2 -c HIGH --custom",
-                   nginxLines("TLSv1.2", "HIGH"), "protocols TLSv1.2\nciphers HIGH\n"},
-        CustomCase{"StoredWinsOverPanelWide", "protocols TLSv1\nciphers LOW\n", "",
-                   nginxLines("TLSv1", "LOW"), "protocols TLSv1\nciphers LOW\n"},
-        CustomCase{"StoredWinsOverGiven", "protocols TLSv1\nciphers LOW\n", "-p TLSv1.2 -c HIGH",
-                   nginxLines("TLSv1", "LOW"), "protocols TLSv1\nciphers LOW\n"},
-        CustomCase{"NoCustomDropsThem", "protocols TLSv1\nciphers LOW\n", "--no-custom",
-                   nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"), ""}),
+    ::testing::Values(CustomCase{"CustomSavesTheGivenValues", "", "-p TLSv1.2 -c HIGH --custom",
+                                 nginxLines("TLSv1.2", "HIGH"), "protocols TLSv1.2\nciphers HIGH\n"},
+                      CustomCase{"StoredWinsOverPanelWide", "protocols TLSv1\nciphers LOW\n", "",
+                                 nginxLines("TLSv1", "LOW"), "protocols TLSv1\nciphers LOW\n"},
+                      CustomCase{"StoredWinsOverGiven", "protocols TLSv1\nciphers LOW\n", "-p TLSv1.2 -c HIGH",
+                                 nginxLines("TLSv1", "LOW"), "protocols TLSv1\nciphers LOW\n"},
+                      CustomCase{"NoCustomDropsThem", "protocols TLSv1\nciphers LOW\n", "--no-custom",
+                                 nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StoredFileCase {
     const char* name;
-    std::string setup;  ///< puts something at nginx's custom settings path
-    std::string why;    ///< why it is ignored; empty when it holds TLSv1.2 and HIGH:MEDIUM
+    std::string setup; ///< puts something at nginx's custom settings path
+    std::string why;   ///< why it is ignored; empty when it holds TLSv1.2 and HIGH:MEDIUM
 };
 
 void PrintTo(const StoredFileCase& c, std::ostream* out) { *out << c.name; }
@@ -146,8 +144,8 @@ TEST_P(StoredFiles, AreReadWhenTheyAreSmallRegularFilesAndNeverWaitedOn) {
     box.setup(c.setup);
     // A read that waits would hang the run: the time limit makes it fail.
     const std::string gavrel = "timeout 20 '" + quelm::test::gavrelPath() + "'";
-    const SandboxRun r = run(gavrel + " -l -s nginx --verbose=warning || exit $?\n" + gavrel +
-                             " -s nginx --verbose=warning");
+    const SandboxRun r =
+        run(gavrel + " -l -s nginx --verbose=warning || exit $?\n" + gavrel + " -s nginx --verbose=warning");
     EXPECT_EQ(r.status, 0);
     if (c.why.empty()) {
         EXPECT_EQ(r.out, "nginx             : custom\n");
@@ -167,17 +165,18 @@ std::string stored(const std::string& text) { return "printf '" + text + "' > " 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredFiles,
-    ::testing::Values(
-        StoredFileCase{"TwoBlanks", stored(R"(protocols  TLSv1.2\nciphers HIGH:MEDIUM\n)"), ""},
-        StoredFileCase{"TrailingBlanks", stored(R"(protocols TLSv1.2 \nciphers HIGH:MEDIUM \n)"), ""},
-        StoredFileCase{"CrLf", stored(R"(protocols TLSv1.2\r\nciphers HIGH:MEDIUM\r\n)"), ""},
-        StoredFileCase{"Fifo", "mkfifo " + kNginxCustom, "not a regular file"},
-        StoredFileCase{"LinkToADevice", "ln -s /dev/zero " + kNginxCustom, "not a regular file"},
-        StoredFileCase{"Directory", "mkdir " + kNginxCustom, "Is a directory"},
-        StoredFileCase{"TooLarge",
-                       stored(R"(protocols TLSv1.2\nciphers HIGH:MEDIUM\n)") +
-                           "\n" R"(head -c 65536 /dev/zero | tr '\0' '#' >> )" + kNginxCustom,
-                       "larger than 65536 bytes"}),
+    ::testing::Values(StoredFileCase{"TwoBlanks", stored(R"(protocols  TLSv1.2\nciphers HIGH:MEDIUM\n)"), ""},
+                      StoredFileCase{"TrailingBlanks", stored(R"(protocols TLSv1.2 \nciphers HIGH:MEDIUM \n)"), ""},
+                      StoredFileCase{"CrLf", stored(R"(protocols TLSv1.2\r\nciphers HIGH:MEDIUM\r\n)"), ""},
+                      StoredFileCase{"Fifo", "mkfifo " + kNginxCustom, "not a regular file"},
+                      StoredFileCase{"LinkToADevice", "ln -s /dev/zero " + kNginxCustom, "not a regular file"},
+                      StoredFileCase{"Directory", "mkdir " + kNginxCustom, "Is a directory"},
+                      StoredFileCase{"TooLarge",
+                                     stored(R"(protocols TLSv1.2\nciphers HIGH:MEDIUM\n)") +
+                                         "\n"
+                                         R"(head -c 65536 /dev/zero | tr '\0' '#' >> )" +
+                                         kNginxCustom,
+                                     "larger than 65536 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Server, StoredSettingsOfOneServiceLeaveTheOthersAlone) {
@@ -224,9 +223,14 @@ TEST_F(Server, AStoppedServiceGetsItsFileButNoReload) {
 TEST_F(Server, ASecondIdenticalRunRewritesAndReloadsNothing) {
     nginx();
     const std::string stat = "stat -c '%i %y' " + kNginx;
-    const SandboxRun r = run("gavrel -s nginx || exit 9\n" + stat + R"( > "$SANDBOX_DIR/before")" "\n" +
-                             R"(: > "$SANDBOX_DIR/calls.log")" "\ngavrel -s nginx\nrc=$?\n" + stat +
-                             R"( > "$SANDBOX_DIR/after")" "\n(exit $rc)");
+    const SandboxRun r = run("gavrel -s nginx || exit 9\n" + stat +
+                             R"( > "$SANDBOX_DIR/before")"
+                             "\n" +
+                             R"(: > "$SANDBOX_DIR/calls.log")"
+                             "\ngavrel -s nginx\nrc=$?\n" +
+                             stat +
+                             R"( > "$SANDBOX_DIR/after")"
+                             "\n(exit $rc)");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("before"), box.read("after"));
     EXPECT_THAT(box.calls(), ElementsAre("hestorn --show"));
@@ -247,7 +251,7 @@ struct RefusalCase {
     std::string args;
     int status;
     std::string err;
-    std::string show = kPanelWide;  ///< what the panel tool prints
+    std::string show = kPanelWide; ///< what the panel tool prints
     int showStatus = 0;
     std::string setup = "";
 };
@@ -276,7 +280,8 @@ const std::string kNames = "only letters, digits and ! + - . = @ _ , may appear 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
     ::testing::Values(
-        RefusalCase{"UnknownService", "-s bogus", 2, std::string("ERROR: No supported services supplied.\n") + kHelpHint},
+        RefusalCase{"UnknownService", "-s bogus", 2,
+                    std::string("ERROR: No supported services supplied.\n") + kHelpHint},
         RefusalCase{"NotInstalledService", "-s postfix", 2,
                     std::string("ERROR: No supported services supplied.\n") + kHelpHint},
         RefusalCase{"FailingPassStopsTheNext", "-s bogus -- -s nginx", 2,
@@ -294,19 +299,21 @@ INSTANTIATE_TEST_SUITE_P(
                         kHelpHint},
         RefusalCase{"UnfitCipherFromThePanel", "-s nginx", 2,
                     "ERROR: Invalid name 'HIGH\"' in the value of the option '--ciphers' printed by "
-                    "/usr/local/qlm/bin/hestorn --show: " + kNames + kHelpHint,
+                    "/usr/local/qlm/bin/hestorn --show: " +
+                        kNames + kHelpHint,
                     "ssl-protocols: TLSv1.2\nssl-ciphers: HIGH\"\n"},
         RefusalCase{"FormFeedInAPanelValueIsNoLineEnd", "-s nginx", 2,
                     "ERROR: Invalid name 'HIGH\fevil' in the value of the option '--ciphers' printed by "
-                    "/usr/local/qlm/bin/hestorn --show: " + kNames + kHelpHint,
+                    "/usr/local/qlm/bin/hestorn --show: " +
+                        kNames + kHelpHint,
                     "ssl-protocols: TLSv1.2\nssl-ciphers: HIGH\fevil\n"},
         RefusalCase{"EmptyPanelCiphersDoNotTakeTheNextLine", "-s nginx", 2,
                     std::string("ERROR: No supported ciphers supplied.\n") + kHelpHint,
                     "ssl-protocols: TLSv1.2\nssl-ciphers:\nHIGH\n"},
         RefusalCase{"NoPanelProtocols", "-s nginx", 2,
                     std::string("ERROR: No supported protocols supplied.\n") + kHelpHint, "ssl-ciphers: HIGH\n"},
-        RefusalCase{"PanelToolFails", "-s nginx", 5,
-                    "ERROR: /usr/local/qlm/bin/hestorn exit with error_code 5.\n", kPanelWide, 5},
+        RefusalCase{"PanelToolFails", "-s nginx", 5, "ERROR: /usr/local/qlm/bin/hestorn exit with error_code 5.\n",
+                    kPanelWide, 5},
         RefusalCase{"PanelToolMissing", "-s nginx", 3,
                     "ERROR: failed on execve('/usr/local/qlm/bin/hestorn', ...): No such file or directory\n",
                     kPanelWide, 0, "rm /usr/local/qlm/bin/hestorn"}),
@@ -317,9 +324,9 @@ TEST_F(Server, HelpListsTheCommandsWithoutRunningAnything) {
     const SandboxRun r = run("gavrel --help");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* text : {"gavrel", "Show commands", "Configure commands", "-l [ --show-custom ]", "-a [ --set ]",
-                             "-t [ --certificate ]", "-D [ --strong-dh ]", "-T [ --disable-tls-compression ]",
-                             "-v [ --verbose ]"})
+    for (const char* text :
+         {"gavrel", "Show commands", "Configure commands", "-l [ --show-custom ]", "-a [ --set ]",
+          "-t [ --certificate ]", "-D [ --strong-dh ]", "-T [ --disable-tls-compression ]", "-v [ --verbose ]"})
         EXPECT_THAT(r.out, HasSubstr(text));
     EXPECT_THAT(box.calls(), IsEmpty());
     EXPECT_FALSE(exists(kNginx));
@@ -328,9 +335,9 @@ TEST_F(Server, HelpListsTheCommandsWithoutRunningAnything) {
 TEST_F(Server, HelpOfTheSetCommandListsItsOptions) {
     const SandboxRun r = run("gavrel --set --help");
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* text : {"Set protocols and ciphers.", "--skip-ciphers-protocols", "-s [ --services ] SERVICES",
-                             "-c [ --ciphers ] CIPHERS", "-p [ --protocols ] PROTOCOLS", "-C [ --custom ]",
-                             "-f [ --no-custom ]"})
+    for (const char* text :
+         {"Set protocols and ciphers.", "--skip-ciphers-protocols", "-s [ --services ] SERVICES",
+          "-c [ --ciphers ] CIPHERS", "-p [ --protocols ] PROTOCOLS", "-C [ --custom ]", "-f [ --no-custom ]"})
         EXPECT_THAT(r.out, HasSubstr(text));
     EXPECT_FALSE(exists(kKorrin));
 }

@@ -14,8 +14,7 @@ protected:
     std::string printed() { return clog_.take(); }
 
     static void logAll() {
-        for (SeverityLevel level : {TRACE, DEBUG, INFO, WARNING, ERROR, FATAL})
-            BOOST_LOG_SEV(logger(), level) << "m";
+        for (SeverityLevel level : {TRACE, DEBUG, INFO, WARNING, ERROR, FATAL}) BOOST_LOG_SEV(logger(), level) << "m";
     }
 
 private:

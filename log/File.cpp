@@ -37,9 +37,7 @@ private:
 /// a FIFO or device can neither block the open nor become the controlling
 /// terminal, and the descriptor is closed across exec.
 boost::shared_ptr<std::ostream> openForAppend(const std::string& path) {
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY |
-                              O_NONBLOCK,
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
                           S_IRUSR | S_IWUSR);
     if (fd < 0) return nullptr;
     struct stat st {};

@@ -26,8 +26,7 @@ protected:
     static int descriptorOf(const std::string& target) {
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
             std::error_code ec;
-            if (fs::read_symlink(entry.path(), ec) == target)
-                return std::stoi(entry.path().filename().string());
+            if (fs::read_symlink(entry.path(), ec) == target) return std::stoi(entry.path().filename().string());
         }
         return -1;
     }
@@ -81,7 +80,7 @@ TEST_F(FileTest, ProgramsStartedLaterDoNotInheritTheFile) {
 TEST_F(FileTest, PathThatIsNotAWritableRegularFileLeavesTheDeviceInactive) {
     const struct {
         const char* name;
-        std::function<std::string()> prepare;  ///< returns the path to log to
+        std::function<std::string()> prepare; ///< returns the path to log to
     } table[] = {
         {"missing directory", [this] { return path("none/log"); }},
         {"directory",

@@ -16,8 +16,7 @@ class LineFormatter {
 public:
     explicit LineFormatter(std::vector<boost::log::formatter> fields);
 
-    void operator()(const boost::log::record_view& record,
-                    boost::log::formatting_ostream& stream) const;
+    void operator()(const boost::log::record_view& record, boost::log::formatting_ostream& stream) const;
 
 private:
     std::vector<boost::log::formatter> fields_;
@@ -43,8 +42,7 @@ public:
     log::detail::LineFormatter select(const DeviceInfo& info) const;
 
 private:
-    static Entry make(boost::log::formatter formatter, std::vector<Header> required,
-                      std::vector<Header> excluded = {});
+    static Entry make(boost::log::formatter formatter, std::vector<Header> required, std::vector<Header> excluded = {});
     static Entry makeTimestamp();
     static Entry makeTimeDuration();
     static Entry makeSeconds();

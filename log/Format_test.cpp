@@ -48,9 +48,7 @@ protected:
         return dir_.read("log");
     }
 
-    static std::string pidTid() {
-        return "[" + std::to_string(getpid()) + ":" + std::to_string(gettid()) + "]";
-    }
+    static std::string pidTid() { return "[" + std::to_string(getpid()) + ":" + std::to_string(gettid()) + "]"; }
 
     quelm::test::TempDir dir_;
 };
@@ -60,15 +58,14 @@ void logError() { BOOST_LOG_SEV(logger(), ERROR) << "x"; }
 struct FieldCase {
     const char* name;
     std::vector<Header> flags;
-    std::string pattern;  ///< "{pid}" and "{tid}" stand for this process and thread
+    std::string pattern; ///< "{pid}" and "{tid}" stand for this process and thread
 };
 
 class LineFields : public LineFormat, public ::testing::WithParamInterface<FieldCase> {};
 
 std::string expand(std::string pattern) {
-    for (const auto& [key, value] :
-         {std::pair<std::string, std::string>{"{pid}", std::to_string(getpid())},
-          {"{tid}", std::to_string(gettid())}}) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{pid}", std::to_string(getpid())},
+                                     {"{tid}", std::to_string(gettid())}}) {
         for (auto at = pattern.find(key); at != std::string::npos; at = pattern.find(key))
             pattern.replace(at, key.size(), value);
     }
@@ -86,27 +83,21 @@ TEST_P(LineFields, HeaderFieldsStandInTableOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, LineFields,
     ::testing::Values(
-        FieldCase{"None", {}, "x\n"},
-        FieldCase{"Default", {SEVERITY}, "ERROR: x\n"},
-        FieldCase{"Record", {RECORD}, "[0-9]+: x\n"},
-        FieldCase{"Time", {TIME}, kStamp + ": x\n"},
+        FieldCase{"None", {}, "x\n"}, FieldCase{"Default", {SEVERITY}, "ERROR: x\n"},
+        FieldCase{"Record", {RECORD}, "[0-9]+: x\n"}, FieldCase{"Time", {TIME}, kStamp + ": x\n"},
         FieldCase{"TimeDuration", {TIME_DURATION}, kElapsed + ": x\n"},
         FieldCase{"SecondDuration", {SECOND_DURATION}, kSeconds + ": x\n"},
-        FieldCase{"Process", {PROCESS}, R"(\[{pid}\]: x\n)"},
-        FieldCase{"Thread", {THREAD}, R"(\[{tid}\]: x\n)"},
+        FieldCase{"Process", {PROCESS}, R"(\[{pid}\]: x\n)"}, FieldCase{"Thread", {THREAD}, R"(\[{tid}\]: x\n)"},
         FieldCase{"ProcessAndThread", {THREAD, PROCESS}, R"(\[{pid}:{tid}\]: x\n)"},
-        FieldCase{"Scope", {SCOPE}, R"(\[\]: x\n)"},
-        FieldCase{"Line", {LINE}, R"(\[\]: x\n)"},
+        FieldCase{"Scope", {SCOPE}, R"(\[\]: x\n)"}, FieldCase{"Line", {LINE}, R"(\[\]: x\n)"},
         FieldCase{"Function", {FUNCTION}, R"(\[\]: x\n)"},
         FieldCase{"LineAndFunction", {FUNCTION, LINE}, R"(\[:\]: x\n)"},
         FieldCase{"SeverityComesLast", {SEVERITY, SCOPE, RECORD}, R"([0-9]+ \[\] ERROR: x\n)"},
-        FieldCase{"Usual", {RECORD, TIME, PROCESS, THREAD, SEVERITY},
-                  "[0-9]+ " + kStamp + R"( \[{pid}:{tid}\] ERROR: x\n)"},
+        FieldCase{
+            "Usual", {RECORD, TIME, PROCESS, THREAD, SEVERITY}, "[0-9]+ " + kStamp + R"( \[{pid}:{tid}\] ERROR: x\n)"},
         FieldCase{"All",
-                  {SEVERITY, RECORD, TIME, TIME_DURATION, SECOND_DURATION, PROCESS, THREAD, SCOPE,
-                   LINE, FUNCTION},
-                  "[0-9]+ " + kStamp + " " + kElapsed + " " + kSeconds +
-                      R"( \[{pid}:{tid}\] \[\] \[:\] ERROR: x\n)"}),
+                  {SEVERITY, RECORD, TIME, TIME_DURATION, SECOND_DURATION, PROCESS, THREAD, SCOPE, LINE, FUNCTION},
+                  "[0-9]+ " + kStamp + " " + kElapsed + " " + kSeconds + R"( \[{pid}:{tid}\] \[\] \[:\] ERROR: x\n)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineFormat, ElapsedTimeIsShownInBothForms) {
@@ -124,8 +115,7 @@ TEST_F(LineFormat, ElapsedTimeIsShownInBothForms) {
         boost::log::sources::severity_logger<SeverityLevel> source;
         source.add_attribute(attribute::kTimeDuration,
                              boost::log::attributes::constant<pt::time_duration>(row.elapsed));
-        EXPECT_EQ(write(withHeaders({TIME_DURATION, SECOND_DURATION}),
-                        [&] { BOOST_LOG_SEV(source, INFO) << "x"; }),
+        EXPECT_EQ(write(withHeaders({TIME_DURATION, SECOND_DURATION}), [&] { BOOST_LOG_SEV(source, INFO) << "x"; }),
                   row.shown);
         std::filesystem::remove(dir_.path("log"));
     }
@@ -138,8 +128,7 @@ TEST_F(LineFormat, RecordWithoutSeverityShowsUnknown) {
 
 TEST_F(LineFormat, WideMessageIsNarrowed) {
     boost::log::sources::wseverity_logger<SeverityLevel> wide;
-    EXPECT_EQ(write(withHeaders({SEVERITY}), [&] { BOOST_LOG_SEV(wide, FATAL) << L"w"; }),
-              "FATAL: w\n");
+    EXPECT_EQ(write(withHeaders({SEVERITY}), [&] { BOOST_LOG_SEV(wide, FATAL) << L"w"; }), "FATAL: w\n");
 }
 
 TEST_F(LineFormat, EachThreadShowsItsOwnId) {

@@ -24,8 +24,7 @@ TEST(GlobalManager, InstanceNeedsOneToExist) {
 TEST(GlobalManager, SecondOneIsRefusedAndTheFirstStays) {
     auto first = std::make_unique<GlobalManager>();
     first->setLevel(ERROR);
-    EXPECT_THAT([] { GlobalManager second; },
-                ThrowsMessage<LogError>(StrEq("Log manager is already initialized.")));
+    EXPECT_THAT([] { GlobalManager second; }, ThrowsMessage<LogError>(StrEq("Log manager is already initialized.")));
     EXPECT_EQ(&GlobalManager::instance(), first.get());
     EXPECT_EQ(GlobalManager::instance().level(), ERROR);
     EXPECT_TRUE(GlobalManager::instance().consolePtr()->isActive());

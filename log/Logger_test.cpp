@@ -53,11 +53,10 @@ TEST(Logger, RecordsAreNumberedAcrossDevicesAndLevels) {
     }
     const std::string all = dir.read("all");
     const unsigned first = std::stoul(all);
-    EXPECT_EQ(all, std::to_string(first) + ": a\n" + std::to_string(first + 1) + ": b\n" +
-                       std::to_string(first + 2) + ": c\n");
+    EXPECT_EQ(all, std::to_string(first) + ": a\n" + std::to_string(first + 1) + ": b\n" + std::to_string(first + 2) +
+                       ": c\n");
     // The stricter device sees the same numbers, with a gap.
-    EXPECT_EQ(dir.read("errors"),
-              std::to_string(first) + ": a\n" + std::to_string(first + 2) + ": c\n");
+    EXPECT_EQ(dir.read("errors"), std::to_string(first) + ": a\n" + std::to_string(first + 2) + ": c\n");
 }
 
 TEST(Logger, RecordsNoSinkTakesAreNeverFormatted) {

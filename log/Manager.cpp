@@ -41,9 +41,7 @@ bool Manager::hasConsole() const { return devices_->console->isEnabled(); }
 bool Manager::hasFile() const { return devices_->file != nullptr; }
 bool Manager::hasSyslog() const { return devices_->syslog != nullptr; }
 
-Console& Manager::console() {
-    return const_cast<Console&>(static_cast<const Manager&>(*this).console());
-}
+Console& Manager::console() { return const_cast<Console&>(static_cast<const Manager&>(*this).console()); }
 
 const Console& Manager::console() const {
     if (!hasConsole()) throw LogError("console device is not initialized!");
@@ -57,9 +55,7 @@ const File& Manager::file() const {
     return *devices_->file;
 }
 
-Syslog& Manager::syslog() {
-    return const_cast<Syslog&>(static_cast<const Manager&>(*this).syslog());
-}
+Syslog& Manager::syslog() { return const_cast<Syslog&>(static_cast<const Manager&>(*this).syslog()); }
 
 const Syslog& Manager::syslog() const {
     if (!hasSyslog()) throw LogError("syslog device is not initialized!");

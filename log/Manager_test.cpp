@@ -40,19 +40,15 @@ TEST_F(ManagerTest, ConsolePrintsOnlyOnceInitialised) {
     manager.initConsole();
     EXPECT_TRUE(manager.hasConsole());
     EXPECT_EQ(manager.console().level(), ERROR);
-    for (SeverityLevel level : {TRACE, DEBUG, INFO, WARNING, ERROR, FATAL})
-        BOOST_LOG_SEV(logger(), level) << "m";
+    for (SeverityLevel level : {TRACE, DEBUG, INFO, WARNING, ERROR, FATAL}) BOOST_LOG_SEV(logger(), level) << "m";
     EXPECT_EQ(clog_.take(), "ERROR: m\nFATAL: m\n");
 }
 
 TEST_F(ManagerTest, MissingDeviceIsReportedByName) {
     const Manager manager;
-    EXPECT_THAT([&] { manager.console(); },
-                ThrowsMessage<LogError>(StrEq("console device is not initialized!")));
-    EXPECT_THAT([&] { manager.file(); },
-                ThrowsMessage<LogError>(StrEq("file device is not initialized!")));
-    EXPECT_THAT([&] { manager.syslog(); },
-                ThrowsMessage<LogError>(StrEq("syslog device is not initialized!")));
+    EXPECT_THAT([&] { manager.console(); }, ThrowsMessage<LogError>(StrEq("console device is not initialized!")));
+    EXPECT_THAT([&] { manager.file(); }, ThrowsMessage<LogError>(StrEq("file device is not initialized!")));
+    EXPECT_THAT([&] { manager.syslog(); }, ThrowsMessage<LogError>(StrEq("syslog device is not initialized!")));
     EXPECT_NE(manager.consolePtr(), nullptr);
     EXPECT_EQ(manager.filePtr(), nullptr);
     EXPECT_EQ(manager.syslogPtr(), nullptr);
@@ -77,8 +73,7 @@ TEST_F(ManagerTest, NewDevicesTakeTheManagersSettings) {
     EXPECT_TRUE(manager.syslog().isActive());
 
     manager.setHeaderProcess(true).setHeaderRecord(false);
-    for (const DeviceInfo* info : {&manager.consolePtr()->info(), &manager.file().info(),
-                                   &manager.syslog().info()}) {
+    for (const DeviceInfo* info : {&manager.consolePtr()->info(), &manager.file().info(), &manager.syslog().info()}) {
         EXPECT_TRUE(info->headers[PROCESS]);
         EXPECT_FALSE(info->headers[RECORD]);
     }
@@ -123,7 +118,7 @@ TEST_F(ManagerTest, ReplacedAndRemovedDevicesStopWriting) {
     Manager manager;
     manager.setLevel(INFO).initFile(path());
     BOOST_LOG_SEV(logger(), INFO) << "one";
-    manager.initFile(path());  // the old device closes its file
+    manager.initFile(path()); // the old device closes its file
     BOOST_LOG_SEV(logger(), INFO) << "two";
     manager.deinitFile();
     EXPECT_FALSE(manager.hasFile());

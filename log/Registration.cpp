@@ -15,8 +15,7 @@ boost::log::filter levelFilter(SeverityLevel level) {
     };
 }
 
-bool updateSink(const boost::shared_ptr<FormattingSink>& sink, const DeviceInfo& info,
-                bool registered) {
+bool updateSink(const boost::shared_ptr<FormattingSink>& sink, const DeviceInfo& info, bool registered) {
     // The logger's creation empties the core; it must not drop this sink later.
     LoggerImpl::instance();
     const auto core = boost::log::core::get();

@@ -17,8 +17,7 @@ boost::log::filter levelFilter(SeverityLevel level);
 /// Brings a device's sink in line with its settings: while the device is
 /// forced or has a level, the sink gets a fresh filter and formatter and is
 /// in the core; otherwise it is taken out. Returns whether it is in the core.
-bool updateSink(const boost::shared_ptr<FormattingSink>& sink, const DeviceInfo& info,
-                bool registered);
+bool updateSink(const boost::shared_ptr<FormattingSink>& sink, const DeviceInfo& info, bool registered);
 
 /// Takes a device's sink out of the core when it is there.
 void removeSink(const boost::shared_ptr<FormattingSink>& sink, bool registered);

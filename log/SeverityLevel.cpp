@@ -5,8 +5,7 @@
 namespace quelm::log {
 
 LevelMap::LevelMap()
-    : levels_{TRACE, DEBUG, INFO, WARNING, ERROR, FATAL},
-      names_{"TRACE", "DEBUG", "INFO", "WARNING", "ERROR", "FATAL"},
+    : levels_{TRACE, DEBUG, INFO, WARNING, ERROR, FATAL}, names_{"TRACE", "DEBUG", "INFO", "WARNING", "ERROR", "FATAL"},
       unknown_("UNKNOWN") {}
 
 const LevelMap& LevelMap::getRef() {
@@ -32,8 +31,7 @@ SeverityLevel lowerLevel(unsigned steps, SeverityLevel level) {
     const LevelMap& map = LevelMap::getRef();
     const auto count = static_cast<unsigned>(map.levels().size());
     const auto value = static_cast<unsigned>(level);
-    if (steps < count && steps < value && value < count)
-        return static_cast<SeverityLevel>(value - steps);
+    if (steps < count && steps < value && value < count) return static_cast<SeverityLevel>(value - steps);
     return TRACE;
 }
 

@@ -8,7 +8,7 @@ TEST(SeverityLevel, NamesRoundTripForEveryLevel) {
     const struct {
         SeverityLevel level;
         const char* name;
-    } table[] = {{TRACE, "TRACE"}, {DEBUG, "DEBUG"},  {INFO, "INFO"},
+    } table[] = {{TRACE, "TRACE"},     {DEBUG, "DEBUG"}, {INFO, "INFO"},
                  {WARNING, "WARNING"}, {ERROR, "ERROR"}, {FATAL, "FATAL"}};
     for (const auto& row : table) {
         EXPECT_EQ(toString(row.level), row.name);
@@ -17,8 +17,7 @@ TEST(SeverityLevel, NamesRoundTripForEveryLevel) {
 }
 
 TEST(SeverityLevel, ValuesOutsideTheScaleAreUnknown) {
-    for (int value : {6, 7, -1, 1000})
-        EXPECT_EQ(toString(static_cast<SeverityLevel>(value)), "UNKNOWN") << value;
+    for (int value : {6, 7, -1, 1000}) EXPECT_EQ(toString(static_cast<SeverityLevel>(value)), "UNKNOWN") << value;
 }
 
 TEST(SeverityLevel, OnlyExactUpperCaseNamesAreLevels) {
@@ -32,9 +31,18 @@ TEST(SeverityLevel, LowerLevelStopsAtTrace) {
         SeverityLevel level;
         SeverityLevel expected;
     } table[] = {
-        {0, ERROR, ERROR},   {2, ERROR, INFO},    {3, ERROR, DEBUG},  {4, ERROR, TRACE},
-        {5, ERROR, TRACE},   {6, FATAL, TRACE},   {5, FATAL, TRACE},  {4, FATAL, DEBUG},
-        {1, UNKNOWN, TRACE}, {0, UNKNOWN, TRACE}, {0, TRACE, TRACE},  {1u << 31, FATAL, TRACE},
+        {0, ERROR, ERROR},
+        {2, ERROR, INFO},
+        {3, ERROR, DEBUG},
+        {4, ERROR, TRACE},
+        {5, ERROR, TRACE},
+        {6, FATAL, TRACE},
+        {5, FATAL, TRACE},
+        {4, FATAL, DEBUG},
+        {1, UNKNOWN, TRACE},
+        {0, UNKNOWN, TRACE},
+        {0, TRACE, TRACE},
+        {1u << 31, FATAL, TRACE},
         {1, static_cast<SeverityLevel>(-1), TRACE},
     };
     for (const auto& row : table)

@@ -21,11 +21,10 @@ struct Syslog::Impl_ {
         levels[WARNING] = syslog::warning;
         levels[ERROR] = syslog::error;
         levels[FATAL] = syslog::critical;
-        sink = boost::make_shared<Sink>(
-            boost::log::keywords::facility = syslog::make_facility(facility),
-            boost::log::keywords::use_impl = syslog::native,
-            boost::log::keywords::ip_version = sinks::v4,
-            boost::log::keywords::ident = std::string());
+        sink = boost::make_shared<Sink>(boost::log::keywords::facility = syslog::make_facility(facility),
+                                        boost::log::keywords::use_impl = syslog::native,
+                                        boost::log::keywords::ip_version = sinks::v4,
+                                        boost::log::keywords::ident = std::string());
         sink->locked_backend()->set_severity_mapper(levels);
     }
 

@@ -20,8 +20,7 @@ TEST(Syslog, KeepsOnlyTheHeadersTheSystemLoggerLacks) {
     all.headers.fill(true);
     syslog.setInfo(all);
     for (std::size_t i = 0; i < kHeaderCount; ++i)
-        EXPECT_EQ(syslog.info().headers[i], i == RECORD || i == PROCESS || i == THREAD || i == SCOPE)
-            << "flag " << i;
+        EXPECT_EQ(syslog.info().headers[i], i == RECORD || i == PROCESS || i == THREAD || i == SCOPE) << "flag " << i;
     syslog.setHeader(SEVERITY, true).setHeaderTime(true);
     EXPECT_FALSE(syslog.info().headers[SEVERITY]);
     EXPECT_FALSE(syslog.hasHeaderTime());
@@ -53,7 +52,6 @@ TEST(Syslog, SendsEachRecordWithItsPriority) {
     // Facility local0 (128) plus the level the severity maps to; no level
     // name in the text. The record refused before any level was set still
     // took a number.
-    EXPECT_THAT(received, ElementsAre("135 TRACE", "134 DEBUG", "133 INFO", "132 WARNING",
-                                      "131 ERROR", "130 FATAL", "134 no severity",
-                                      "132 9 [" + pid + ":" + tid + "] []: headers"));
+    EXPECT_THAT(received, ElementsAre("135 TRACE", "134 DEBUG", "133 INFO", "132 WARNING", "131 ERROR", "130 FATAL",
+                                      "134 no severity", "132 9 [" + pid + ":" + tid + "] []: headers"));
 }

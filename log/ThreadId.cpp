@@ -28,9 +28,7 @@ public:
         return new boost::log::attributes::attribute_value_impl<int>(static_cast<int>(gettid()));
     }
 
-    boost::typeindex::type_index get_type() const override {
-        return boost::typeindex::type_id<int>();
-    }
+    boost::typeindex::type_index get_type() const override { return boost::typeindex::type_id<int>(); }
 
 private:
     /// This thread's slot, which lives as long as the thread.

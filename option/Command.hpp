@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class Command;
 class CommandProperty;
@@ -99,5 +98,4 @@ private:
     std::unique_ptr<detail::CommandStorage> commandStorage_;
 };
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

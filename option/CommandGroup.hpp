@@ -6,15 +6,13 @@
 
 #include <string>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class CommandGroup;
 
 /// The builder of a command group.
-class CommandGroupProperty
-    : public detail::BaseGroupProperty<CommandGroupProperty, detail::CommandGroupMap>,
-      public detail::CaptionStorageSetter<detail::GroupPropertyStrategy<CommandGroupProperty>> {
+class CommandGroupProperty : public detail::BaseGroupProperty<CommandGroupProperty, detail::CommandGroupMap>,
+                             public detail::CaptionStorageSetter<detail::GroupPropertyStrategy<CommandGroupProperty>> {
 public:
     CommandGroupProperty(detail::CommandGroupMap* owner, const char* caption) : BaseGroupProperty(owner, caption) {}
     CommandGroupProperty(CommandGroupProperty&&) noexcept = default;
@@ -54,5 +52,4 @@ private:
     std::string togetherCaption_;
 };
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

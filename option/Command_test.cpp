@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 namespace {
 
 using Arguments = std::vector<std::string>;
@@ -19,8 +18,7 @@ using Arguments = std::vector<std::string>;
 class CheckedCommand : public Command {
 public:
     using Command::Command;
-    bool onValidate(const Arguments&) const override
-    {
+    bool onValidate(const Arguments&) const override {
         ++asked;
         return answer;
     }
@@ -30,7 +28,8 @@ public:
 
 struct Commands : ::testing::Test {
     Parser parser;
-    CommandGroup together{std::move(CommandGroupProperty(&parser.globalCommands(), "Together").canBeSpecifiedTogether(true))};
+    CommandGroup together{
+        std::move(CommandGroupProperty(&parser.globalCommands(), "Together").canBeSpecifiedTogether(true))};
     CheckedCommand set{CommandProperty(&together, "set", "a")};
     Command dh{CommandProperty(&together, "strong-dh", "D")};
     CommandGroup apart{CommandGroupProperty(&parser.globalCommands(), "Apart")};
@@ -39,8 +38,7 @@ struct Commands : ::testing::Test {
     Command top{CommandProperty(&parser.globalCommands(), "top", "")};
 };
 
-TEST_F(Commands, CombinationFollowsTheGroupFlag)
-{
+TEST_F(Commands, CombinationFollowsTheGroupFlag) {
     EXPECT_TRUE(set.canBeCombinedWith(dh));
     EXPECT_FALSE(set.canBeCombinedWith(list));
     EXPECT_FALSE(list.canBeCombinedWith(other));
@@ -49,16 +47,14 @@ TEST_F(Commands, CombinationFollowsTheGroupFlag)
     EXPECT_TRUE(list.canBeCombinedWith(other));
 }
 
-TEST_F(Commands, GroupCaptionTellsWhetherCommandsCombine)
-{
+TEST_F(Commands, GroupCaptionTellsWhetherCommandsCombine) {
     EXPECT_EQ("Together (can be specified together)", together.getDescriptionCaption());
     EXPECT_EQ("Apart", apart.getDescriptionCaption());
     CommandGroup unnamed{CommandGroupProperty(&parser.globalCommands(), "")};
     EXPECT_EQ(nullptr, parser.globalCommands().findGroup(""));
 }
 
-TEST_F(Commands, ExternalArgumentsNeedConsent)
-{
+TEST_F(Commands, ExternalArgumentsNeedConsent) {
     try {
         list.validate({"word"});
         ADD_FAILURE() << "accepted";
@@ -69,8 +65,7 @@ TEST_F(Commands, ExternalArgumentsNeedConsent)
     EXPECT_TRUE(list.validate({"word"}));
 }
 
-TEST_F(Commands, ValidatorAndOwnCheckAreBothAsked)
-{
+TEST_F(Commands, ValidatorAndOwnCheckAreBothAsked) {
     set.validator([](const Command&, const Arguments&) { return false; });
     EXPECT_FALSE(set.validate({}));
     EXPECT_EQ(1, set.asked);
@@ -81,8 +76,7 @@ TEST_F(Commands, ValidatorAndOwnCheckAreBothAsked)
     EXPECT_TRUE(set.validate({}));
 }
 
-TEST_F(Commands, ExecuteNeedsAnExecutor)
-{
+TEST_F(Commands, ExecuteNeedsAnExecutor) {
     try {
         list.execute({});
         ADD_FAILURE() << "executed";
@@ -93,8 +87,7 @@ TEST_F(Commands, ExecuteNeedsAnExecutor)
     EXPECT_TRUE(list.execute({}));
 }
 
-TEST_F(Commands, DetachedCommandIsMisused)
-{
+TEST_F(Commands, DetachedCommandIsMisused) {
     auto group = std::make_unique<CommandGroup>(CommandGroupProperty(&parser.globalCommands(), "Gone"));
     Command orphan{CommandProperty(group.get(), "orphan", "")};
     group.reset();
@@ -108,16 +101,16 @@ TEST_F(Commands, DetachedCommandIsMisused)
     EXPECT_THROW(orphan.canBeCombinedWith(set), WrongUsageError);
 }
 
-TEST_F(Commands, LetterOnlyCommand)
-{
+TEST_F(Commands, LetterOnlyCommand) {
     Command letter{CommandProperty(&apart, "", "x")};
     EXPECT_EQ("-x", detail::commandSwitchName(letter));
     EXPECT_EQ(",x", letter.findNameStorage()->boostName);
     EXPECT_EQ(&letter, parser.globalCommands().findCommand('x'));
     Command nameless{CommandProperty(&apart, "", "")};
-    EXPECT_EQ("command '--??" "?'", detail::commandDisplayName(nameless));
+    EXPECT_EQ("command '--??"
+              "?'",
+              detail::commandDisplayName(nameless));
 }
 
 } // namespace
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -4,16 +4,15 @@
 
 #include <string>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 /// Every error of the framework is a boost::program_options::error, so one
 /// handler catches ours and the library's own parse errors alike. Each class
 /// carries only its finished message.
-#define QUELM_OPTION_ERROR(Name, Base)                                        \
-    class Name : public Base {                                                \
-    public:                                                                   \
-        explicit Name(const std::string& message) : Base(message) {}          \
+#define QUELM_OPTION_ERROR(Name, Base)                                                                                 \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        explicit Name(const std::string& message) : Base(message) {}                                                   \
     }
 
 QUELM_OPTION_ERROR(InvalidTypeError, boost::program_options::error);
@@ -38,5 +37,4 @@ QUELM_OPTION_ERROR(OptionDependenceError, boost::program_options::error);
 
 #undef QUELM_OPTION_ERROR
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

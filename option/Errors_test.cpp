@@ -4,15 +4,13 @@
 
 #include <functional>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 namespace {
 
 /// Which handler catches an error: 'o' ObjectError, 'c' CommandError, 'b'
 /// only the library's base class.
 template <class E>
-char caughtBy()
-{
+char caughtBy() {
     try {
         throw E("text");
     } catch (const ObjectError& e) {
@@ -27,8 +25,7 @@ char caughtBy()
     }
 }
 
-TEST(Errors, FamiliesAreCaughtByTheirBases)
-{
+TEST(Errors, FamiliesAreCaughtByTheirBases) {
     EXPECT_EQ('o', caughtBy<WrongUsageError>());
     EXPECT_EQ('o', caughtBy<ObjectNameError>());
     EXPECT_EQ('o', caughtBy<ObjectNotFoundError>());
@@ -44,5 +41,4 @@ TEST(Errors, FamiliesAreCaughtByTheirBases)
 }
 
 } // namespace
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

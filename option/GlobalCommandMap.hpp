@@ -2,8 +2,7 @@
 
 #include "option/detail/CommandGroupMap.hpp"
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 /// The parser's registry of commands and command groups. Its clash tests
 /// also consult the general options.
@@ -21,5 +20,4 @@ public:
     NontypedOption* findGlobalOption(const std::string& name) override;
 };
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

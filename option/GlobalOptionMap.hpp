@@ -2,8 +2,7 @@
 
 #include "option/detail/OptionGroupMap.hpp"
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 /// The parser's registry of general options. Its clash tests also consult
 /// every command and every command's options.
@@ -17,5 +16,4 @@ public:
     std::string groupIntersection(const std::string& caption) const override;
 };
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

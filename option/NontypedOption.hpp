@@ -9,8 +9,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 /// The part of an option that does not depend on its value type: owner,
 /// names, untyped settings and the state of the current pass. The value and
@@ -51,5 +50,4 @@ private:
     std::unique_ptr<detail::NontypedStorage> nontypedStorage_;
 };
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

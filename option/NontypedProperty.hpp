@@ -8,8 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class NontypedOption;
 
@@ -28,67 +27,55 @@ class NontypedProperty : public detail::BaseNontypedProperty<NontypedProperty> {
 public:
     explicit NontypedProperty(detail::OptionMap* owner) : BaseNontypedProperty(owner) {}
     NontypedProperty(detail::OptionMap* owner, const char* longName, const char* letter)
-        : BaseNontypedProperty(owner, longName, letter)
-    {
-    }
+        : BaseNontypedProperty(owner, longName, letter) {}
     NontypedProperty(NontypedProperty&&) noexcept = default;
 
     template <class V>
-    TypedProperty<detail::SettingType<V>> defaultValue(V value)
-    {
+    TypedProperty<detail::SettingType<V>> defaultValue(V value) {
         return std::move(typed<detail::SettingType<V>>().defaultValue(std::move(value)));
     }
 
     template <class V>
-    TypedProperty<detail::SettingType<V>> implicitValue(V value)
-    {
+    TypedProperty<detail::SettingType<V>> implicitValue(V value) {
         return std::move(typed<detail::SettingType<V>>().implicitValue(std::move(value)));
     }
 
     template <class T>
-    TypedProperty<T> defaultValue(std::tuple<T, std::string> (*provider)(const NontypedOption&))
-    {
+    TypedProperty<T> defaultValue(std::tuple<T, std::string> (*provider)(const NontypedOption&)) {
         return std::move(typed<T>().defaultValue(provider));
     }
 
     template <class T>
-    TypedProperty<T> valueProvider(detail::ValueKind kind, std::tuple<T, std::string> (*provider)(const NontypedOption&))
-    {
+    TypedProperty<T> valueProvider(detail::ValueKind kind,
+                                   std::tuple<T, std::string> (*provider)(const NontypedOption&)) {
         return std::move(typed<T>().valueProvider(kind, provider));
     }
 
     template <class T>
-    TypedProperty<T> parser(void (*f)(const NontypedOption&, T&, const std::vector<std::string>&))
-    {
+    TypedProperty<T> parser(void (*f)(const NontypedOption&, T&, const std::vector<std::string>&)) {
         return std::move(typed<T>().parser(f));
     }
 
     template <class T>
-    TypedProperty<T> notifier(void (*f)(const NontypedOption&, T&))
-    {
+    TypedProperty<T> notifier(void (*f)(const NontypedOption&, T&)) {
         return std::move(typed<T>().notifier(f));
     }
 
     template <class T>
-    TypedProperty<T> validator(bool (*f)(const NontypedOption&, const T&))
-    {
+    TypedProperty<T> validator(bool (*f)(const NontypedOption&, const T&)) {
         return std::move(typed<T>().validator(f));
     }
 
 private:
     template <class T>
-    TypedProperty<T> typed()
-    {
+    TypedProperty<T> typed() {
         return TypedProperty<T>(std::move(*this));
     }
 };
 
 template <class T>
-TypedProperty<T>::TypedProperty(NontypedProperty&& from)
-    : Base(from.owner(), from.takeNames(), from.takeSettings())
-{
+TypedProperty<T>::TypedProperty(NontypedProperty&& from) : Base(from.owner(), from.takeNames(), from.takeSettings()) {
     from.use();
 }
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -6,13 +6,11 @@
 
 #include <string>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 /// The builder of an option group.
-class OptionGroupProperty
-    : public detail::BaseGroupProperty<OptionGroupProperty, detail::OptionGroupMap>,
-      public detail::CaptionStorageSetter<detail::GroupPropertyStrategy<OptionGroupProperty>> {
+class OptionGroupProperty : public detail::BaseGroupProperty<OptionGroupProperty, detail::OptionGroupMap>,
+                            public detail::CaptionStorageSetter<detail::GroupPropertyStrategy<OptionGroupProperty>> {
 public:
     OptionGroupProperty(detail::OptionGroupMap* owner, const char* caption) : BaseGroupProperty(owner, caption) {}
     OptionGroupProperty(OptionGroupProperty&&) noexcept = default;
@@ -42,5 +40,4 @@ public:
     void captionChanged() { resetDescriptions(); }
 };
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class Command;
 
@@ -94,5 +93,4 @@ private:
     std::unique_ptr<Context_> context_;
 };
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -15,15 +15,13 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 namespace {
 
 using Strings = std::vector<std::string>;
 
 /// The class of an error, without the wrapper that the library throws in.
-std::string className(const std::exception& e)
-{
+std::string className(const std::exception& e) {
     std::string name = boost::core::demangle(typeid(e).name());
     const std::string wrapper = "boost::wrapexcept<";
     if (name.compare(0, wrapper.size(), wrapper) == 0)
@@ -32,19 +30,14 @@ std::string className(const std::exception& e)
 }
 
 /// A value as the log shows it.
-std::string shown(const NontypedOption& option)
-{
-    if (auto* o = dynamic_cast<const TypedOption<bool>*>(&option))
-        return o->value() ? "1" : "0";
-    if (auto* o = dynamic_cast<const TypedOption<unsigned>*>(&option))
-        return std::to_string(o->value());
-    if (auto* o = dynamic_cast<const TypedOption<std::string>*>(&option))
-        return o->value();
+std::string shown(const NontypedOption& option) {
+    if (auto* o = dynamic_cast<const TypedOption<bool>*>(&option)) return o->value() ? "1" : "0";
+    if (auto* o = dynamic_cast<const TypedOption<unsigned>*>(&option)) return std::to_string(o->value());
+    if (auto* o = dynamic_cast<const TypedOption<std::string>*>(&option)) return o->value();
     return boost::algorithm::join(dynamic_cast<const TypedOption<Strings>&>(option).value(), ",");
 }
 
-TypedProperty<Strings> listProperty(detail::OptionMap* owner, const char* name, const char* letter)
-{
+TypedProperty<Strings> listProperty(detail::OptionMap* owner, const char* name, const char* letter) {
     return std::move(TypedProperty<Strings>(owner, name, letter).composing(true).multitoken(true));
 }
 
@@ -52,8 +45,7 @@ TypedProperty<Strings> listProperty(detail::OptionMap* owner, const char* name, 
 /// "name(option=value ...)" per executed command, with the assigned options.
 class Table : public Parser {
 public:
-    Table()
-    {
+    Table() {
         for (Command* command : {&list, &set, &cert, &dh, &x}) {
             command->executor([this](const Command& c, const Strings& external) { return record(c, external); });
         }
@@ -67,25 +59,20 @@ public:
     void onSuccess(const std::vector<Command*>&) override { log.push_back("success"); }
     void onError(const std::vector<Command*>&) override { log.push_back("error"); }
 
-    bool record(const Command& command, const Strings& external)
-    {
+    bool record(const Command& command, const Strings& external) {
         Strings values;
         for (const NontypedOption* option : command.options()) {
-            if (option->isAssigned())
-                values.push_back(option->findNameStorage()->longName + "=" + shown(*option));
+            if (option->isAssigned()) values.push_back(option->findNameStorage()->longName + "=" + shown(*option));
         }
-        for (const std::string& word : external)
-            values.push_back("+" + word);
+        for (const std::string& word : external) values.push_back("+" + word);
         log.push_back(detail::commandSwitchName(command) + "(" + boost::algorithm::join(values, " ") + ")");
         return executorAnswer;
     }
 
-    void run(Strings args)
-    {
+    void run(Strings args) {
         args.insert(args.begin(), "prog");
         std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(&arg[0]);
+        for (std::string& arg : args) argv.push_back(&arg[0]);
         parse(static_cast<int>(argv.size()), argv.data());
     }
 
@@ -96,7 +83,8 @@ public:
     Command list{CommandProperty(&show, "list", "l")};
     TypedOption<Strings> listServices{listProperty(&list, "services", "s")};
 
-    CommandGroup config{std::move(CommandGroupProperty(&globalCommands(), "Configure commands").canBeSpecifiedTogether(true))};
+    CommandGroup config{
+        std::move(CommandGroupProperty(&globalCommands(), "Configure commands").canBeSpecifiedTogether(true))};
     Command set{CommandProperty(&config, "set", "a")};
     TypedOption<Strings> services{listProperty(&set, "services", "s")};
     TypedOption<bool> custom{TypedProperty<bool>(&set, "custom", "C")};
@@ -116,15 +104,11 @@ struct Row {
     std::string error = {}; ///< else the error class and its message
 };
 
-std::ostream& operator<<(std::ostream& out, const Row& row)
-{
-    return out << row.name;
-}
+std::ostream& operator<<(std::ostream& out, const Row& row) { return out << row.name; }
 
 class ParserTable : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ParserTable, RunsOrRefusesTheCommandLine)
-{
+TEST_P(ParserTable, RunsOrRefusesTheCommandLine) {
     const Row& row = GetParam();
     Table table;
     std::ostringstream help;
@@ -159,11 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
             {"--set", "-a"},
             {"error"},
             "quelm::option::CommandMultipleError: The command 'set' cannot be specified more than once."},
-        Row{"separator_in_the_middle", {"-D", "--", "-l"},
+        Row{"separator_in_the_middle",
+            {"-D", "--", "-l"},
             {"--strong-dh(regenerate=0 size=2048)", kSetDefaults, "success", "--list()", "success"}},
         Row{"trailing_separator", {"-l", "--"}, {"--list()", "success", kSetDefaults, "success"}},
         Row{"leading_separator", {"--", "-l"}, {kSetDefaults, "success", "--list()", "success"}},
-        Row{"values_reset_between_passes", {"--custom", "--", "--set"},
+        Row{"values_reset_between_passes",
+            {"--custom", "--", "--set"},
             {"--set(services=all custom=1)", "success", kSetDefaults, "success"}},
         Row{"help_without_command_runs_nothing", {"--help"}, {}},
         Row{"help_with_command_runs_nothing_but_succeeds", {"-h", "-l"}, {"success"}},
@@ -185,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
             {"-l", "--cert", "f"},
             {"error"},
             "quelm::option::UnknownArgumentError: Unrecognised arguments: prog --cert f."},
-        Row{"unregistered_option_left_over", {"--unknown"}, {"error"},
+        Row{"unregistered_option_left_over",
+            {"--unknown"},
+            {"error"},
             "quelm::option::UnknownArgumentError: Unrecognised arguments: prog --unknown."},
         Row{"carry_over_to_a_later_command",
             {"-t", "-s", "b", "a"},
@@ -201,12 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
             {"error"},
             "boost::program_options::invalid_option_value: the argument ('-1') for option '--size' is invalid"},
         Row{"unsigned_value", {"-D", "--size=4096"}, {"--strong-dh(regenerate=0 size=4096)", kSetDefaults, "success"}},
-        Row{"unsigned_not_a_number", {"-D", "-S", "x"}, {"error"},
+        Row{"unsigned_not_a_number",
+            {"-D", "-S", "x"},
+            {"error"},
             "boost::program_options::invalid_option_value: the argument ('x') for option '--size' is invalid"}));
 
 /// Runs a line on a table that a test has set up, with the help silenced.
-void runQuietly(Table& table, const Strings& args)
-{
+void runQuietly(Table& table, const Strings& args) {
     std::ostringstream help;
     std::streambuf* saved = std::cout.rdbuf(help.rdbuf());
     try {
@@ -218,16 +207,14 @@ void runQuietly(Table& table, const Strings& args)
     std::cout.rdbuf(saved);
 }
 
-TEST(Parser, ExecutorAnsweringFalseEndsThePass)
-{
+TEST(Parser, ExecutorAnsweringFalseEndsThePass) {
     Table table;
     table.executorAnswer = false;
     runQuietly(table, {"-D", "--", "-l"});
     EXPECT_EQ((Strings{"--strong-dh(regenerate=0 size=2048)", "--list()"}), table.log);
 }
 
-TEST(Parser, RefusedCommandIsSkippedButReset)
-{
+TEST(Parser, RefusedCommandIsSkippedButReset) {
     Table table;
     bool reset = false;
     table.dh.selector([](const Command&, const Strings&, const Strings&) { return false; });
@@ -237,16 +224,14 @@ TEST(Parser, RefusedCommandIsSkippedButReset)
     EXPECT_TRUE(reset);
 }
 
-TEST(Parser, ContinueTurningFalseFinishesThePassWithoutSuccess)
-{
+TEST(Parser, ContinueTurningFalseFinishesThePassWithoutSuccess) {
     Table table;
     table.setContinueCallback([&] { return table.log.empty(); });
     runQuietly(table, {"-D", "--", "-l"});
     EXPECT_EQ((Strings{"--strong-dh(regenerate=0 size=2048)", kSetDefaults}), table.log);
 }
 
-TEST(Parser, ThrowingExecutorReachesErrorHookAndValuesAreReset)
-{
+TEST(Parser, ThrowingExecutorReachesErrorHookAndValuesAreReset) {
     Table table;
     table.set.executor([](const Command&, const Strings&) -> bool { throw std::runtime_error("broken"); });
     EXPECT_THROW(runQuietly(table, {"--custom", "--", "-l"}), std::runtime_error);
@@ -255,8 +240,7 @@ TEST(Parser, ThrowingExecutorReachesErrorHookAndValuesAreReset)
     EXPECT_FALSE(table.size.isAssigned());
 }
 
-TEST(Parser, ExternalArguments)
-{
+TEST(Parser, ExternalArguments) {
     Table table;
     table.list.acceptsExternalArguments(true);
     table.setExternalSeparator("--").setCommandLineSeparator("++");
@@ -265,16 +249,14 @@ TEST(Parser, ExternalArguments)
     EXPECT_THROW(runQuietly(table, {"--set", "--", "a"}), UnknownArgumentError);
 }
 
-TEST(Parser, PlainCommandWord)
-{
+TEST(Parser, PlainCommandWord) {
     Table table;
     table.setPlainCommand(true);
     runQuietly(table, {"list", "-s", "a"});
     EXPECT_EQ((Strings{"--list(services=a)", "success"}), table.log);
 }
 
-TEST(Parser, WithoutDefaultCommand)
-{
+TEST(Parser, WithoutDefaultCommand) {
     Table table;
     table.resetDefaultCommand();
     std::ostringstream help;
@@ -297,8 +279,7 @@ TEST(Parser, WithoutDefaultCommand)
     }
 }
 
-TEST(Parser, ProgramNameIsNeverParsedNorSplit)
-{
+TEST(Parser, ProgramNameIsNeverParsedNorSplit) {
     for (std::string program : {"--", "-l", "--set"}) {
         Table table;
         std::string arg = "-l";
@@ -309,5 +290,4 @@ TEST(Parser, ProgramNameIsNeverParsedNorSplit)
 }
 
 } // namespace
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

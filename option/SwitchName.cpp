@@ -2,13 +2,8 @@
 
 #include "option/detail/DisplayName.hpp"
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
-std::string switchName(const NontypedOption& option)
-{
-    return detail::optionSwitchName(option);
-}
+std::string switchName(const NontypedOption& option) { return detail::optionSwitchName(option); }
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -2,8 +2,7 @@
 
 #include <string>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class NontypedOption;
 
@@ -11,5 +10,4 @@ class NontypedOption;
 /// letter, else "--???"; empty for an option without names at all.
 std::string switchName(const NontypedOption& option);
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 namespace {
 
-TEST(SwitchName, LongNameFirstThenLetterThenPlaceholder)
-{
+TEST(SwitchName, LongNameFirstThenLetterThenPlaceholder) {
     Parser parser;
     CommandGroup group{CommandGroupProperty(&parser.globalCommands(), "Commands")};
     Command command{CommandProperty(&group, "cmd", "")};
@@ -25,9 +23,9 @@ TEST(SwitchName, LongNameFirstThenLetterThenPlaceholder)
     EXPECT_EQ(switchName(both), "--services");
     EXPECT_EQ(switchName(longOnly), "--ciphers");
     EXPECT_EQ(switchName(letterOnly), "-x");
-    EXPECT_EQ(switchName(nameless), "--??" "?");
+    EXPECT_EQ(switchName(nameless), "--??"
+                                    "?");
 }
 
 } // namespace
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -10,20 +10,15 @@
 #include <tuple>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 namespace {
 
 using Strings = std::vector<std::string>;
 using detail::ValueKind;
 
-std::tuple<Strings, std::string> provided(const NontypedOption&)
-{
-    return {Strings{"p"}, "P"};
-}
+std::tuple<Strings, std::string> provided(const NontypedOption&) { return {Strings{"p"}, "P"}; }
 
-void split(const NontypedOption&, Strings& value, const Strings& tokens)
-{
+void split(const NontypedOption&, Strings& value, const Strings& tokens) {
     value.insert(value.end(), tokens.begin(), tokens.end());
 }
 
@@ -35,8 +30,7 @@ struct Options : ::testing::Test {
     TypedOption<bool> custom{TypedProperty<bool>(&command, "custom", "C")};
 };
 
-TEST_F(Options, MissingKindValueNamesTheKind)
-{
+TEST_F(Options, MissingKindValueNamesTheKind) {
     try {
         services.kindValue(ValueKind::Implicit);
         ADD_FAILURE() << "found";
@@ -46,8 +40,7 @@ TEST_F(Options, MissingKindValueNamesTheKind)
     EXPECT_TRUE(custom.kindValue(ValueKind::Implicit));
 }
 
-TEST_F(Options, LastFallbackSettingWins)
-{
+TEST_F(Options, LastFallbackSettingWins) {
     services.defaultValue(Strings{"v"});
     services.valueProvider(ValueKind::Default, provided);
     EXPECT_EQ(Strings{"p"}, services.kindValue(ValueKind::Default));
@@ -55,8 +48,7 @@ TEST_F(Options, LastFallbackSettingWins)
     EXPECT_EQ(Strings{"v"}, services.kindValue(ValueKind::Default));
 }
 
-TEST_F(Options, AssignFromRefusesAnotherType)
-{
+TEST_F(Options, AssignFromRefusesAnotherType) {
     custom.setValue(true);
     try {
         services.assignFrom(custom);
@@ -70,8 +62,7 @@ TEST_F(Options, AssignFromRefusesAnotherType)
     EXPECT_FALSE(other.isSpecified());
 }
 
-TEST_F(Options, DescriptionChangeReachesTheOwners)
-{
+TEST_F(Options, DescriptionChangeReachesTheOwners) {
     const auto options = command.getDescription(80, false);
     const auto commands = parser.globalCommands().getDescription(80, false);
     services.description("");
@@ -82,8 +73,7 @@ TEST_F(Options, DescriptionChangeReachesTheOwners)
     EXPECT_EQ(commands, parser.globalCommands().getDescription(80, false));
 }
 
-TEST_F(Options, ValidatorAnswersWhetherSpecified)
-{
+TEST_F(Options, ValidatorAnswersWhetherSpecified) {
     services.validator([](const NontypedOption&, const Strings& value) { return !value.empty(); });
     services.setValue({});
     EXPECT_FALSE(services.isSpecified());
@@ -91,16 +81,17 @@ TEST_F(Options, ValidatorAnswersWhetherSpecified)
     EXPECT_TRUE(services.isSpecified());
 }
 
-TEST_F(Options, NamelessOptionsAreNotRegistered)
-{
+TEST_F(Options, NamelessOptionsAreNotRegistered) {
     TypedOption<bool> withRecord{std::move(NontypedProperty(&command).description("d"))};
     TypedOption<bool> withoutRecord{NontypedProperty(&command)};
-    EXPECT_EQ("option '--?" "?" "?'", detail::optionDisplayName(withRecord));
+    EXPECT_EQ("option '--?"
+              "?"
+              "?'",
+              detail::optionDisplayName(withRecord));
     EXPECT_EQ("unnamed option", detail::optionDisplayName(withoutRecord));
     EXPECT_EQ(2u, command.options().size());
     EXPECT_THROW(withoutRecord.description("x"), WrongUsageError);
 }
 
 } // namespace
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

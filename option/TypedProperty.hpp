@@ -7,8 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class NontypedProperty;
 
@@ -22,10 +21,8 @@ class TypedProperty : public detail::BaseNontypedProperty<TypedProperty<T>, T>,
 public:
     /// For bool, a switch: default false, implicit true, no token.
     TypedProperty(detail::OptionMap* owner, const char* longName, const char* letter = "")
-        : Base(owner, longName, letter)
-    {
-        if constexpr (std::is_same<T, bool>::value)
-            Setter::defaultValue(false).implicitValue(true).zeroTokens(true);
+        : Base(owner, longName, letter) {
+        if constexpr (std::is_same<T, bool>::value) Setter::defaultValue(false).implicitValue(true).zeroTokens(true);
     }
 
     /// Takes over the content of an untyped builder.
@@ -33,10 +30,8 @@ public:
 
     TypedProperty(TypedProperty&&) noexcept = default;
 
-    detail::TypedStorage<T>& typedStorage()
-    {
-        if (!typedStorage_)
-            typedStorage_ = std::make_unique<detail::TypedStorage<T>>();
+    detail::TypedStorage<T>& typedStorage() {
+        if (!typedStorage_) typedStorage_ = std::make_unique<detail::TypedStorage<T>>();
         return *typedStorage_;
     }
 
@@ -46,5 +41,4 @@ private:
     std::unique_ptr<detail::TypedStorage<T>> typedStorage_;
 };
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class NontypedOption;
 
@@ -30,5 +29,4 @@ std::ostream& operator<<(std::ostream& out, const VectorFormatter<std::reference
 [[noreturn]] void throwOptionRequirement(const OptionList& options);
 [[noreturn]] void throwOptionDependence(const OptionList& required, const OptionList& dependent);
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

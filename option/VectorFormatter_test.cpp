@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 namespace {
 
 struct Options : ::testing::Test {
@@ -24,8 +23,7 @@ struct Options : ::testing::Test {
     TypedOption<bool> nameless{std::move(NontypedProperty(&command).description("no names"))};
 };
 
-TEST_F(Options, ListsAreQuotedAndJoined)
-{
+TEST_F(Options, ListsAreQuotedAndJoined) {
     const struct {
         OptionList options;
         std::string text;
@@ -34,7 +32,9 @@ TEST_F(Options, ListsAreQuotedAndJoined)
         {{a}, "The options '--a' should be specified together."},
         {{a, b}, "The options '--a' and '--b' should be specified together."},
         {{a, b, c}, "The options '--a', '--b' and '--c' should be specified together."},
-        {{x, nameless}, "The options '-x' and '--??" "?' should be specified together."},
+        {{x, nameless},
+         "The options '-x' and '--??"
+         "?' should be specified together."},
     };
     for (const auto& row : cases) {
         try {
@@ -46,8 +46,7 @@ TEST_F(Options, ListsAreQuotedAndJoined)
     }
 }
 
-TEST_F(Options, ConflictAndDependence)
-{
+TEST_F(Options, ConflictAndDependence) {
     try {
         throwOptionConflict({a, b});
     } catch (const OptionConflictError& e) {
@@ -61,5 +60,4 @@ TEST_F(Options, ConflictAndDependence)
 }
 
 } // namespace
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -34,8 +34,8 @@ void ApacheService::detectInstalled(Info& info) {
 void ApacheService::detectVersion(Info& info) {
     ensureInstalled();
     static const boost::regex pattern(R"(Server version:\s+\w+/(\d+)\.(\d+)\.(\d+))");
-    detail::readProgramVersion(apachectl_, {"-v"}, pattern, "Unable to parse apache version: ",
-                               info.version, info.versionString);
+    detail::readProgramVersion(apachectl_, {"-v"}, pattern, "Unable to parse apache version: ", info.version,
+                               info.versionString);
     Service::detectVersion(info);
 }
 

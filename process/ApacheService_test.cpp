@@ -19,9 +19,9 @@ const char* const kVersion = "Server version: Apache/2.4.6 (Unix)\nServer built:
 
 struct ApacheCase {
     const char* label;
-    std::string setup;   ///< shell run in the sandbox before the driver
-    std::string output;  ///< what the control program prints for -v
-    std::string out;     ///< the driver's answer to "installed apachectl version"
+    std::string setup;  ///< shell run in the sandbox before the driver
+    std::string output; ///< what the control program prints for -v
+    std::string out;    ///< the driver's answer to "installed apachectl version"
 };
 
 std::ostream& operator<<(std::ostream& os, const ApacheCase& c) { return os << c.label; }
@@ -42,22 +42,21 @@ TEST_P(ApacheServiceTest, FindsTheControlProgramAndReadsTheVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Apache, ApacheServiceTest,
-    ::testing::Values(
-        ApacheCase{"apachectl only", "install_fake apachectl /usr/sbin/apachectl", kVersion,
-                   "installed true\napachectl /usr/sbin/apachectl\nversion [2,4,6] '2.4.6'\n"},
-        ApacheCase{"both, apache2ctl first",
-                   "install_fake apachectl /usr/sbin/apachectl\n"
-                   "install_fake apachectl /usr/sbin/apache2ctl",
-                   "Server version: Apache/2.4.57 (Debian)\n",
-                   "installed true\napachectl /usr/sbin/apache2ctl\nversion [2,4,57] '2.4.57'\n"},
-        ApacheCase{"two numbers", "install_fake apachectl /usr/sbin/apache2ctl",
-                   "Server version: Apache/2.4 (Unix)\n",
-                   "installed true\napachectl /usr/sbin/apache2ctl\nversion [] ''\n"},
-        ApacheCase{"directory counts as installed", "mkdir /usr/sbin/apache2ctl", kVersion,
-                   "installed true\napachectl /usr/sbin/apache2ctl\nversion [] ''\n"},
-        ApacheCase{"none", "", kVersion,
-                   "installed false\napachectl error: Service 'httpd' is not installed.\n"
-                   "version [] '<unknown>'\n"}));
+    ::testing::Values(ApacheCase{"apachectl only", "install_fake apachectl /usr/sbin/apachectl", kVersion,
+                                 "installed true\napachectl /usr/sbin/apachectl\nversion [2,4,6] '2.4.6'\n"},
+                      ApacheCase{"both, apache2ctl first",
+                                 "install_fake apachectl /usr/sbin/apachectl\n"
+                                 "install_fake apachectl /usr/sbin/apache2ctl",
+                                 "Server version: Apache/2.4.57 (Debian)\n",
+                                 "installed true\napachectl /usr/sbin/apache2ctl\nversion [2,4,57] '2.4.57'\n"},
+                      ApacheCase{"two numbers", "install_fake apachectl /usr/sbin/apache2ctl",
+                                 "Server version: Apache/2.4 (Unix)\n",
+                                 "installed true\napachectl /usr/sbin/apache2ctl\nversion [] ''\n"},
+                      ApacheCase{"directory counts as installed", "mkdir /usr/sbin/apache2ctl", kVersion,
+                                 "installed true\napachectl /usr/sbin/apache2ctl\nversion [] ''\n"},
+                      ApacheCase{"none", "", kVersion,
+                                 "installed false\napachectl error: Service 'httpd' is not installed.\n"
+                                 "version [] '<unknown>'\n"}));
 
 TEST(ApacheService, UnparseableVersionNamesTheOutputAndIsRetried) {
     REQUIRE_SANDBOX();
@@ -66,9 +65,8 @@ TEST(ApacheService, UnparseableVersionNamesTheOutputAndIsRetried) {
     box.state("apachectl/v.out", "Server version: Apache/2.4 (Unix)\n");
     SandboxRun r = probeService(box, "apache", "detect version");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "detect error: Unable to parse apache version: Server version: Apache/2.4 (Unix)\n\n"
-              "version [] ''\n");
+    EXPECT_EQ(r.out, "detect error: Unable to parse apache version: Server version: Apache/2.4 (Unix)\n\n"
+                     "version [] ''\n");
     // A failed detection is tried again by each query (version, then text).
     EXPECT_EQ(countOf(box.calls(), "apache2ctl -v"), 3);
 

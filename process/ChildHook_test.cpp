@@ -22,7 +22,7 @@ namespace {
 struct Event {
     pid_t pid;
     bool running;
-    bool reaped;  ///< whether the child was already gone when told
+    bool reaped; ///< whether the child was already gone when told
     bool operator==(const Event& o) const { return pid == o.pid && running == o.running && reaped == o.reaped; }
 };
 

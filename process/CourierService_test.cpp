@@ -10,16 +10,14 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
-const char* const kDaemons[] = {"courier-imapd", "courier-imaps", "courier-pop3d",
-                                "courier-pop3s"};
+const char* const kDaemons[] = {"courier-imapd", "courier-imaps", "courier-pop3d", "courier-pop3s"};
 
 TEST(CourierService, ReloadReachesEveryRunningDaemon) {
     REQUIRE_SANDBOX();
     for (const bool pop3sRuns : {true, false}) {
         SCOPED_TRACE(pop3sRuns ? "all running" : "courier-pop3s stopped");
         Sandbox box;
-        for (const std::string daemon : kDaemons)
-            box.service(daemon, true, pop3sRuns || daemon != "courier-pop3s");
+        for (const std::string daemon : kDaemons) box.service(daemon, true, pop3sRuns || daemon != "courier-pop3s");
         const SandboxRun r = probeService(box, "courier", "reload");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, pop3sRuns ? "reload true\n" : "reload false\n");
@@ -27,8 +25,7 @@ TEST(CourierService, ReloadReachesEveryRunningDaemon) {
         for (const std::string daemon : kDaemons) {
             calls.push_back("quelmrc " + daemon + " exists");
             calls.push_back("quelmrc " + daemon + " status");
-            if (pop3sRuns || daemon != "courier-pop3s")
-                calls.push_back("quelmrc " + daemon + " reload");
+            if (pop3sRuns || daemon != "courier-pop3s") calls.push_back("quelmrc " + daemon + " reload");
         }
         EXPECT_THAT(box.calls(), ElementsAreArray(calls));
     }
@@ -41,8 +38,7 @@ TEST(CourierService, EveryDaemonIsTriedAfterOneFailed) {
     const SandboxRun r = probeService(box, "courier", "start");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "start false\n");
-    for (const std::string daemon : kDaemons)
-        EXPECT_THAT(box.calls(), Contains("quelmrc " + daemon + " start"));
+    for (const std::string daemon : kDaemons) EXPECT_THAT(box.calls(), Contains("quelmrc " + daemon + " start"));
 }
 
 TEST(CourierService, QueriesAreThoseOfImapd) {

@@ -14,8 +14,7 @@ TEST(DovecotService, InstalledWithItsConfigurationFile) {
     box.service("dovecot", true, true);
     EXPECT_EQ(probeService(box, "dovecot", "installed running").out, "installed false\nrunning true\n");
     box.setup("mkdir -p /etc/dovecot && touch /etc/dovecot/dovecot.conf");
-    EXPECT_EQ(probeService(box, "dovecot", "installed version").out,
-              "installed true\nversion [] '<unknown>'\n");
+    EXPECT_EQ(probeService(box, "dovecot", "installed version").out, "installed true\nversion [] '<unknown>'\n");
 }
 
 } // namespace

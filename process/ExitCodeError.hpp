@@ -9,8 +9,7 @@ namespace quelm::process {
 /// -1). The application turns the carried code into its own exit status.
 class ExitCodeError : public std::logic_error {
 public:
-    ExitCodeError(const std::string& message, int exitCode)
-        : std::logic_error(message), exitCode_(exitCode) {}
+    ExitCodeError(const std::string& message, int exitCode) : std::logic_error(message), exitCode_(exitCode) {}
 
     int exitCode() const noexcept { return exitCode_; }
 

@@ -15,8 +15,7 @@ TEST(NginxService, InstalledOnlyWithARegularConfigurationFile) {
         const char* out;
     } cases[] = {
         {"mkdir -p /etc/nginx && touch /etc/nginx/nginx.conf", "installed true\nensure ok\n"},
-        {"mkdir -p /etc/nginx/nginx.conf",
-         "installed false\nensure error: Service 'nginx' is not installed.\n"},
+        {"mkdir -p /etc/nginx/nginx.conf", "installed false\nensure error: Service 'nginx' is not installed.\n"},
         {"mkdir -p /etc/nginx /srv && touch /srv/n.conf && ln -s /srv/n.conf /etc/nginx/nginx.conf",
          "installed true\nensure ok\n"},
         {"true", "installed false\nensure error: Service 'nginx' is not installed.\n"},

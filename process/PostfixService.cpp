@@ -14,8 +14,7 @@ void PostfixService::detectVersion(Info& info) {
     ensureInstalled();
     static const boost::regex pattern(R"(mail_version\s=\s(\d+)\.(\d+)\.(\d+))");
     detail::readProgramVersion(postconf_, {"-d", "mail_version"}, pattern,
-                               "Unable to parse postfix version: ", info.version,
-                               info.versionString);
+                               "Unable to parse postfix version: ", info.version, info.versionString);
     Service::detectVersion(info);
 }
 

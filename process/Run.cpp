@@ -3,8 +3,7 @@
 namespace quelm::process::detail {
 
 void checkExitCode(const std::string& name, int exitCode) {
-    if (exitCode != 0)
-        throw ExitCodeError(name + " exit with error_code " + std::to_string(exitCode) + ".", exitCode);
+    if (exitCode != 0) throw ExitCodeError(name + " exit with error_code " + std::to_string(exitCode) + ".", exitCode);
 }
 
 } // namespace quelm::process::detail

@@ -33,8 +33,7 @@ void checkExitCode(const std::string& name, int exitCode);
 /// end into the caller's future (boost::process::std_out > future), then
 /// waits for it. Throws ExitCodeError unless it exits with 0.
 template <typename... Options>
-void runAndCapture(const std::string& executable, const std::vector<std::string>& arguments,
-                   Options&&... options) {
+void runAndCapture(const std::string& executable, const std::vector<std::string>& arguments, Options&&... options) {
     std::string name = "???";
     std::vector<std::string> argv{executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -136,18 +136,16 @@ TEST_F(RunTest, ProgramInPathWithoutInterpreterLineRunsInTheShell) {
         runAndWait({plain.string()}, ThrowCmdLine());
         FAIL() << "no error";
     } catch (const bp::process_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "failed on execve('" + plain.string() + "', ...): " + systemMessage(ENOEXEC));
+        EXPECT_EQ(std::string(e.what()), "failed on execve('" + plain.string() + "', ...): " + systemMessage(ENOEXEC));
     }
 }
 
 TEST_F(RunTest, CurrentDirectoryIsNeverSearched) {
     const std::string marker = (dir_ / "ran").string();
     script("here/quelm-probe", "touch '" + marker + "'");
-    fs::create_directories(dir_ / "other/quelm-probe");  // a directory is no program
+    fs::create_directories(dir_ / "other/quelm-probe"); // a directory is no program
     fs::current_path(dir_ / "here");
-    for (const std::string& path :
-         std::vector<std::string>{"", ":", ".", "here", "::.:" + (dir_ / "other").string()}) {
+    for (const std::string& path : std::vector<std::string>{"", ":", ".", "here", "::.:" + (dir_ / "other").string()}) {
         ::setenv("PATH", path.c_str(), 1);
         SCOPED_TRACE("PATH=" + path);
         const int error = path.find("other") == std::string::npos ? ENOENT : EACCES;
@@ -155,8 +153,7 @@ TEST_F(RunTest, CurrentDirectoryIsNeverSearched) {
             runAndWait({"quelm-probe"}, ThrowCmdLine());
             FAIL() << "no error";
         } catch (const bp::process_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "failed on execve('quelm-probe', ...): " + systemMessage(error));
+            EXPECT_EQ(std::string(e.what()), "failed on execve('quelm-probe', ...): " + systemMessage(error));
         }
         EXPECT_FALSE(fs::exists(marker));
     }
@@ -169,8 +166,7 @@ TEST_F(RunTest, LaunchFailureNamesTheProgram) {
         runAndCapture(missing, {}, bp::std_out > out, bp::std_err > bp::null, NotTrusted());
         FAIL() << "no error";
     } catch (const bp::process_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "failed on execve('" + missing + "', ...): " + systemMessage(ENOENT));
+        EXPECT_EQ(std::string(e.what()), "failed on execve('" + missing + "', ...): " + systemMessage(ENOENT));
     }
 
     const std::string plain = (dir_ / "plain").string();
@@ -179,31 +175,26 @@ TEST_F(RunTest, LaunchFailureNamesTheProgram) {
         runAndWait({plain}, ThrowCmdLine());
         FAIL() << "no error";
     } catch (const bp::process_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "failed on execve('" + plain + "', ...): " + systemMessage(EACCES));
+        EXPECT_EQ(std::string(e.what()), "failed on execve('" + plain + "', ...): " + systemMessage(EACCES));
     }
 
     // A bare name that PATH does not hold fails before any pipe exists.
     ::setenv("PATH", (dir_.string() + ":/nonexistent").c_str(), 1);
-    for (const auto& [program, error] :
-         {std::pair<std::string, int>{"quelm-missing", ENOENT}, {"plain", EACCES}}) {
+    for (const auto& [program, error] : {std::pair<std::string, int>{"quelm-missing", ENOENT}, {"plain", EACCES}}) {
         try {
             runAndCapture(program, {}, bp::std_out > out, ThrowCmdLine());
             FAIL() << "no error";
         } catch (const bp::process_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "failed on execve('" + program + "', ...): " + systemMessage(error));
+            EXPECT_EQ(std::string(e.what()), "failed on execve('" + program + "', ...): " + systemMessage(error));
         }
     }
 
-    for (const auto& [argv, name] : {std::pair<std::vector<std::string>, std::string>{{}, "???..."},
-                                     {{"", "x"}, ""}}) {
+    for (const auto& [argv, name] : {std::pair<std::vector<std::string>, std::string>{{}, "???..."}, {{"", "x"}, ""}}) {
         try {
             runAndWait(argv, ThrowCmdLine());
             FAIL() << "no error";
         } catch (const bp::process_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "failed on execve('" + name + "', ...): " + systemMessage(ENOENT));
+            EXPECT_EQ(std::string(e.what()), "failed on execve('" + name + "', ...): " + systemMessage(ENOENT));
         }
     }
 }
@@ -231,7 +222,7 @@ const char* const kListFds = R"(for fd in "$@"; do [ -e /proc/$$/fd/$fd ] && ech
 
 TEST_F(RunTest, NotTrustedChildSeesOnlyTheStandardStreams) {
     const std::string list = script("list", kListFds);
-    const int low = ::open("/dev/null", O_RDONLY);  // no close-on-exec, like a careless log file
+    const int low = ::open("/dev/null", O_RDONLY); // no close-on-exec, like a careless log file
     ASSERT_GE(low, 3);
     ASSERT_EQ(::dup2(low, 200), 200);
     const std::vector<std::string> fds{"0", "1", "2", std::to_string(low), "200"};
@@ -249,16 +240,14 @@ TEST_F(RunTest, RedirectionToTheNullDeviceLeavesNoExtraDescriptor) {
     // Every descriptor of the program above 2 that refers to the null device.
     // (No redirection may be active in the shell while it looks: the shell
     // would keep a copy of the redirected descriptor.)
-    const std::string list = script("list",
-                                    "found=; for f in /proc/$$/fd/*; do n=${f##*/}; "
-                                    R"sh(if [ $n -gt 2 ] && [ "$(readlink $f)" = /dev/null ]; )sh"
-                                    R"(then found="$found $n"; fi; done; echo "$found" > "$1")");
+    const std::string list = script("list", "found=; for f in /proc/$$/fd/*; do n=${f##*/}; "
+                                            R"sh(if [ $n -gt 2 ] && [ "$(readlink $f)" = /dev/null ]; )sh"
+                                            R"(then found="$found $n"; fi; done; echo "$found" > "$1")");
     const std::string before = (dir_ / "before").string(), after = (dir_ / "after").string();
     runAndWait({list, before}, ThrowCmdLine());
     runAndWait({list, after}, bp::std_out > bp::null, ThrowCmdLine());
     std::ifstream a(before), b(after);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
-              std::string(std::istreambuf_iterator<char>(b), {}));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
 }
 
 } // namespace

@@ -12,16 +12,13 @@ namespace quelm::process {
 namespace {
 
 /// A panel tool's path below the installation root.
-std::string panelTool(const char* relPath) {
-    return (boost::filesystem::path("/usr/local/qlm") / relPath).string();
-}
+std::string panelTool(const char* relPath) { return (boost::filesystem::path("/usr/local/qlm") / relPath).string(); }
 
 /// The panel's tools see nothing of the tool but the standard input; their
 /// output is not read.
 int runTool(const std::vector<std::string>& argv) {
     std::string name;
-    return detail::launchAndWait(name, argv, bp::std_out > bp::null, bp::std_err > bp::null,
-                                 detail::NotTrusted());
+    return detail::launchAndWait(name, argv, bp::std_out > bp::null, bp::std_err > bp::null, detail::NotTrusted());
 }
 
 } // namespace
@@ -72,8 +69,7 @@ const std::string& Service::versionString() {
 void Service::ensureInstalled() {
     if (!info_->installedKnown) updateInstalled();
     if (!info_->stateKnown) updateState();
-    if (!info_->installed)
-        throw ServiceError((boost::format("Service '%1%' is not installed.") % info_->name).str());
+    if (!info_->installed) throw ServiceError((boost::format("Service '%1%' is not installed.") % info_->name).str());
 }
 
 bool Service::enable() {
@@ -155,22 +151,19 @@ void Service::updateVersion() { detectVersion(*info_); }
 void Service::tryUpdateInstalled() noexcept {
     try {
         updateInstalled();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Service::tryUpdateState() noexcept {
     try {
         updateState();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Service::tryUpdateVersion() noexcept {
     try {
         updateVersion();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Service::detectRegularFile(Info& info, const boost::filesystem::path& file) {

@@ -17,10 +17,10 @@ struct ActionCase {
     const char* label;
     bool enabled;
     bool running;
-    std::map<std::string, std::string> rc;  ///< exit status per tool action
+    std::map<std::string, std::string> rc; ///< exit status per tool action
     std::string steps;
     std::string out;
-    std::vector<std::string> calls;  ///< after the state detection
+    std::vector<std::string> calls; ///< after the state detection
 };
 
 std::ostream& operator<<(std::ostream& os, const ActionCase& c) { return os << c.label; }
@@ -45,27 +45,49 @@ TEST_P(ServiceAction, RunsTheToolOnlyWhenNeeded) {
 INSTANTIATE_TEST_SUITE_P(
     Service, ServiceAction,
     ::testing::Values(
-        ActionCase{"queries cached", true, true, {}, "running enabled running",
-                   "running true\nenabled true\nrunning true\n", {}},
+        ActionCase{"queries cached",
+                   true,
+                   true,
+                   {},
+                   "running enabled running",
+                   "running true\nenabled true\nrunning true\n",
+                   {}},
         ActionCase{"enable when enabled", true, false, {}, "enable", "enable true\n", {}},
-        ActionCase{"enable", false, false, {}, "enable enabled", "enable true\nenabled true\n",
-                   {"jolvar --enable web"}},
-        ActionCase{"enable fails", false, false, {{"enable", "1"}}, "enable enabled",
+        ActionCase{
+            "enable", false, false, {}, "enable enabled", "enable true\nenabled true\n", {"jolvar --enable web"}},
+        ActionCase{"enable fails",
+                   false,
+                   false,
+                   {{"enable", "1"}},
+                   "enable enabled",
                    "enable false\nenabled false\n",
                    {"jolvar --enable web", "quelmrc web exists", "quelmrc web status"}},
-        ActionCase{"disable", true, false, {}, "disable disable", "disable true\ndisable true\n",
-                   {"jolvar --disable web"}},
+        ActionCase{
+            "disable", true, false, {}, "disable disable", "disable true\ndisable true\n", {"jolvar --disable web"}},
         ActionCase{"start when running", true, true, {}, "start", "start true\n", {}},
-        ActionCase{"start fails", true, false, {{"start", "1"}}, "start running",
-                   "start false\nrunning false\n", {"quelmrc web start"}},
-        ActionCase{"stop", true, true, {}, "stop running stop", "stop true\nrunning false\nstop true\n",
-                   {"quelmrc web stop"}},
-        ActionCase{"restart fails", true, false, {{"restart", "1"}}, "restart running",
+        ActionCase{"start fails",
+                   true,
+                   false,
+                   {{"start", "1"}},
+                   "start running",
+                   "start false\nrunning false\n",
+                   {"quelmrc web start"}},
+        ActionCase{
+            "stop", true, true, {}, "stop running stop", "stop true\nrunning false\nstop true\n", {"quelmrc web stop"}},
+        ActionCase{"restart fails",
+                   true,
+                   false,
+                   {{"restart", "1"}},
+                   "restart running",
                    "restart false\nrunning false\n",
                    {"quelmrc web restart", "quelmrc web exists", "quelmrc web status"}},
         ActionCase{"reload", true, true, {}, "reload", "reload true\n", {"quelmrc web reload"}},
         ActionCase{"reload when stopped", true, false, {}, "reload", "reload false\n", {}},
-        ActionCase{"reload fails", true, true, {{"reload", "1"}}, "reload running",
+        ActionCase{"reload fails",
+                   true,
+                   true,
+                   {{"reload", "1"}},
+                   "reload running",
                    "reload false\nrunning true\n",
                    {"quelmrc web reload", "quelmrc web exists", "quelmrc web status"}}));
 
@@ -85,8 +107,8 @@ TEST(Service, ToolThatCannotStartFailsQueriesQuietlyAndActionsLoudly) {
     box.setup(std::string("rm ") + kQuelmrc);
     const SandboxRun r = probeService(box, "plain:web", "running running start");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, std::string("running false\nrunning false\nstart error: failed on execve('") +
-                         kQuelmrc + "', ...): No such file or directory\n");
+    EXPECT_EQ(r.out, std::string("running false\nrunning false\nstart error: failed on execve('") + kQuelmrc +
+                         "', ...): No such file or directory\n");
 }
 
 TEST(Service, PlainServiceIsInstalledWithoutVersion) {

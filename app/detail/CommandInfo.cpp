@@ -23,8 +23,7 @@ namespace {
 /// Why someone other than root could change what path holds, given its
 /// lstat; "" when only root can. A link's own mode means nothing: what it
 /// points to changes only with its directory.
-std::string unsafety(const fs::path& path, const struct stat& st)
-{
+std::string unsafety(const fs::path& path, const struct stat& st) {
     std::ostringstream reason;
     if (st.st_uid != 0)
         reason << "'" << path << "' is not owned by root.";
@@ -34,8 +33,7 @@ std::string unsafety(const fs::path& path, const struct stat& st)
 }
 
 /// The status of path itself, not of what a link points to.
-struct stat linkStatus(const fs::path& path)
-{
+struct stat linkStatus(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         throw fs::filesystem_error("lstat", path, boost::system::error_code(errno, boost::system::system_category()));
@@ -48,8 +46,7 @@ struct stat linkStatus(const fs::path& path)
 /// otherwise sets reason for the first that is not and returns nothing. A
 /// program run as root must not be replaceable by anyone else, not even
 /// through a link or a directory above it.
-fs::path followRootOnly(const fs::path& path, std::string& reason)
-{
+fs::path followRootOnly(const fs::path& path, std::string& reason) {
     /// As the kernel's limit on links in one path.
     constexpr int kMaxLinks = 40;
     // The names still to walk, "/" standing for a restart at the root.
@@ -57,14 +54,12 @@ fs::path followRootOnly(const fs::path& path, std::string& reason)
     const auto walkNext = [&names](const std::string& target) {
         std::vector<std::string> parts;
         boost::split(parts, target, [](char c) { return c == '/'; });
-        if (!target.empty() && target.front() == '/')
-            parts.front() = "/";
+        if (!target.empty() && target.front() == '/') parts.front() = "/";
         names.insert(names.begin(), parts.begin(), parts.end());
     };
     fs::path current("/");
     reason = unsafety(current, linkStatus(current));
-    if (!reason.empty())
-        return {};
+    if (!reason.empty()) return {};
     walkNext(fs::absolute(path).string());
     int links = 0;
     while (!names.empty()) {
@@ -74,19 +69,16 @@ fs::path followRootOnly(const fs::path& path, std::string& reason)
             current = "/";
             continue;
         }
-        if (name.empty() || name == ".")
-            continue;
+        if (name.empty() || name == ".") continue;
         if (name == "..") {
             // current holds no link, so its parent is the one passed on the way.
-            if (current.has_relative_path())
-                current = current.parent_path();
+            if (current.has_relative_path()) current = current.parent_path();
             continue;
         }
         const fs::path next = current / name;
         const struct stat st = linkStatus(next);
         reason = unsafety(next, st);
-        if (!reason.empty())
-            return {};
+        if (!reason.empty()) return {};
         if (!S_ISLNK(st.st_mode)) {
             current = next;
             continue;
@@ -104,17 +96,13 @@ fs::path followRootOnly(const fs::path& path, std::string& reason)
 
 CommandInfo::CommandInfo(const std::string& appName, const std::string& separator, std::string path,
                          std::string fileName)
-    : appName(appName), separator(separator), path(std::move(path)), fileName(std::move(fileName))
-{
-}
+    : appName(appName), separator(separator), path(std::move(path)), fileName(std::move(fileName)) {}
 
-void CommandInfo::skip(const std::string& reason) const
-{
+void CommandInfo::skip(const std::string& reason) const {
     BOOST_LOG_SEV(log::logger(), log::TRACE) << "Skip '" << fileName << "': " << reason;
 }
 
-bool CommandInfo::parseName()
-{
+bool CommandInfo::parseName() {
     const std::size_t prefix = appName.size() + separator.size();
     if (fileName.size() < prefix + 1) {
         skip("bad length.");
@@ -152,14 +140,11 @@ bool CommandInfo::parseName()
     return true;
 }
 
-bool CommandInfo::checkNames() const
-{
+bool CommandInfo::checkNames() const {
     const option::Parser& parser = option::Parser::instance();
     std::string refusal;
-    if (shortName != 0)
-        refusal = parser.checkShortName(shortName);
-    if (refusal.empty() && !longName.empty())
-        refusal = parser.checkLongName(longName);
+    if (shortName != 0) refusal = parser.checkShortName(shortName);
+    if (refusal.empty() && !longName.empty()) refusal = parser.checkLongName(longName);
     if (!refusal.empty()) {
         skip(refusal);
         return false;
@@ -168,8 +153,7 @@ bool CommandInfo::checkNames() const
     return true;
 }
 
-bool CommandInfo::checkFile()
-{
+bool CommandInfo::checkFile() {
     const fs::path canonical = fs::canonical(path);
     BOOST_LOG_SEV(log::logger(), log::TRACE) << "Canonical path '" << canonical << "'.";
     const fs::file_status status = fs::status(canonical);

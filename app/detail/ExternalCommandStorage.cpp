@@ -28,13 +28,11 @@ using option::detail::CommandStorage;
 /// The selector of an external command: runs the program with the tokens of
 /// the pass and keeps the command out of the pass's processing. The file
 /// executed is program, the one that was checked; argv[0] is path.
-CommandStorage::Selector makeRunner(std::string path, std::string program)
-{
+CommandStorage::Selector makeRunner(std::string path, std::string program) {
     return [path, program](const option::Command& command, const CommandStorage::Arguments& pass,
                            const CommandStorage::Arguments& external) {
         std::vector<std::string> argv{path};
-        if (!pass.empty())
-            argv.insert(argv.end(), pass.begin() + 1, pass.end());
+        if (!pass.empty()) argv.insert(argv.end(), pass.begin() + 1, pass.end());
         const std::string& separator = option::Parser::instance().externalSeparator();
         if (!separator.empty() && !external.empty()) {
             argv.push_back(separator);
@@ -44,9 +42,9 @@ CommandStorage::Selector makeRunner(std::string path, std::string program)
         const int status = process::detail::launchAndWait(name, argv, process::detail::ExecFile(program),
                                                           process::detail::ThrowCmdLine());
         if (status != 0)
-            Application::instance().setExitCode(
-                status, (boost::format("External command '%1%' returns an error.")
-                         % option::detail::commandSwitchName(command)).str());
+            Application::instance().setExitCode(status, (boost::format("External command '%1%' returns an error.") %
+                                                         option::detail::commandSwitchName(command))
+                                                            .str());
         return false;
     };
 }
@@ -58,11 +56,8 @@ struct ExternalCommandStorage::Storage_ {
     /// own selector back.
     struct Replaced {
         Replaced(option::Command& command, CommandStorage::Selector selector)
-            : command(&command), selector(std::move(selector))
-        {
-        }
-        ~Replaced()
-        {
+            : command(&command), selector(std::move(selector)) {}
+        ~Replaced() {
             try {
                 command->selector(std::move(selector));
             } catch (...) {
@@ -78,12 +73,9 @@ struct ExternalCommandStorage::Storage_ {
 
     Storage_() : info(Application::instance().info()) {}
 
-    ~Storage_()
-    {
-        for (auto& record : replaced)
-            record.reset();
-        for (auto& command : added)
-            command.reset();
+    ~Storage_() {
+        for (auto& record : replaced) record.reset();
+        for (auto& command : added) command.reset();
         group.reset();
     }
 
@@ -100,41 +92,37 @@ struct ExternalCommandStorage::Storage_ {
     std::vector<std::unique_ptr<Replaced>> replaced;
 };
 
-void ExternalCommandStorage::Storage_::scan(const fs::path& entry)
-{
+void ExternalCommandStorage::Storage_::scan(const fs::path& entry) {
     CommandInfo command(info->texts[option::ApplicationInfo::Name], separator, entry.string(),
                         entry.filename().string());
-    if (!command.parseName() || !command.checkNames() || !command.checkFile())
-        return;
+    if (!command.parseName() || !command.checkNames() || !command.checkFile()) return;
     option::GlobalCommandMap& commands = option::Parser::instance().globalCommands();
     if (option::Command* existing = commands.findCommand(command.longName, command.shortName)) {
         const CommandStorage* actions = existing->findCommandStorage();
         replaced.push_back(
             std::make_unique<Replaced>(*existing, actions != nullptr ? actions->selector : CommandStorage::Selector()));
         BOOST_LOG_SEV(log::logger(), log::TRACE) << "Replace command '" << option::detail::commandSwitchName(*existing)
-                                                  << "' with external '" << command.path << "'.";
+                                                 << "' with external '" << command.path << "'.";
         setSelector(*existing, command);
     } else {
         add(command);
     }
 }
 
-void ExternalCommandStorage::Storage_::add(const CommandInfo& info)
-{
+void ExternalCommandStorage::Storage_::add(const CommandInfo& info) {
     if (!group)
         group = std::make_unique<option::CommandGroup>(
             option::CommandGroupProperty(&option::Parser::instance().globalCommands(), "External commands"));
     const std::string letter = info.shortName != 0 ? std::string(1, info.shortName) : std::string();
-    auto command = std::make_unique<option::Command>(
-        option::CommandProperty(group.get(), info.longName.c_str(), letter.c_str()));
-    BOOST_LOG_SEV(log::logger(), log::TRACE) << "Add external command '" << option::detail::commandSwitchName(*command)
-                                              << "' to '" << info.path << "'.";
+    auto command =
+        std::make_unique<option::Command>(option::CommandProperty(group.get(), info.longName.c_str(), letter.c_str()));
+    BOOST_LOG_SEV(log::logger(), log::TRACE)
+        << "Add external command '" << option::detail::commandSwitchName(*command) << "' to '" << info.path << "'.";
     added.push_back(std::move(command));
     setSelector(*added.back(), info);
 }
 
-void ExternalCommandStorage::Storage_::setSelector(option::Command& command, const CommandInfo& info)
-{
+void ExternalCommandStorage::Storage_::setSelector(option::Command& command, const CommandInfo& info) {
     command.selector(makeRunner(info.path, info.program));
 }
 
@@ -142,8 +130,7 @@ ExternalCommandStorage::ExternalCommandStorage() = default;
 
 ExternalCommandStorage::~ExternalCommandStorage() = default;
 
-unsigned ExternalCommandStorage::load(const std::string& directory)
-{
+unsigned ExternalCommandStorage::load(const std::string& directory) {
     storage_.reset();
     try {
         if (!fs::is_directory(fs::status(directory))) {
@@ -170,9 +157,6 @@ unsigned ExternalCommandStorage::load(const std::string& directory)
     return storage_->count();
 }
 
-unsigned ExternalCommandStorage::count() const
-{
-    return storage_ ? storage_->count() : 0;
-}
+unsigned ExternalCommandStorage::count() const { return storage_ ? storage_->count() : 0; }
 
 } // namespace quelm::app::detail

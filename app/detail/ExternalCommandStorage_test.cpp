@@ -28,18 +28,16 @@ protected:
     void SetUp() override { REQUIRE_SANDBOX(); }
 
     /// A file in the directory with that content and mode, owned by root.
-    void program(const std::string& name, const std::string& content = kEcho, const std::string& mode = "0755")
-    {
-        script_ += "cat > '" + kDir + "/" + name + "' <<'PROGRAM'\n" + content + "PROGRAM\nchmod " + mode + " '" + kDir
-            + "/" + name + "'\n";
+    void program(const std::string& name, const std::string& content = kEcho, const std::string& mode = "0755") {
+        script_ += "cat > '" + kDir + "/" + name + "' <<'PROGRAM'\n" + content + "PROGRAM\nchmod " + mode + " '" +
+                   kDir + "/" + name + "'\n";
     }
 
     /// A line of shell run inside, after the directory was made.
     void shell(const std::string& line) { script_ += line + "\n"; }
 
     /// Runs the application with args; env prefixes the command.
-    quelm::test::SandboxRun run(const std::string& args, const std::string& env = "")
-    {
+    quelm::test::SandboxRun run(const std::string& args, const std::string& env = "") {
         quelm::test::Sandbox box;
         box.setup("mkdir -p '" + kDir + "'\nchmod 0755 '" + kDir + "'\n" + script_);
         return box.run(env + "exec '" QUELM_APP_DRIVER "' " + args + "\n");
@@ -54,8 +52,7 @@ struct NameRow {
     std::string record;
 };
 
-TEST_F(ExternalCommands, NamesComeFromTheFileName)
-{
+TEST_F(ExternalCommands, NamesComeFromTheFileName) {
     const std::vector<NameRow> rows{
         {"gavrel--x", "Add external command '-x' to '" + kDir + "/gavrel--x'."},
         {"gavrel--check", "Add external command '--check' to '" + kDir + "/gavrel--check'."},
@@ -72,12 +69,10 @@ TEST_F(ExternalCommands, NamesComeFromTheFileName)
         {"gavrel--x_", "Skip 'gavrel--x_': The string ('x_') is bad for a long name, because the character ('_') is "
                        "not allowed."},
     };
-    for (const NameRow& row : rows)
-        program(row.file);
+    for (const NameRow& row : rows) program(row.file);
     const auto result = run("--help", kTrace);
     ASSERT_EQ(result.status, 0) << result.err;
-    for (const NameRow& row : rows)
-        EXPECT_THAT(result.err, HasSubstr("TRACE: " + row.record + "\n")) << row.file;
+    for (const NameRow& row : rows) EXPECT_THAT(result.err, HasSubstr("TRACE: " + row.record + "\n")) << row.file;
     EXPECT_THAT(result.err, HasSubstr("TRACE: 4 external commands found.\n"));
     EXPECT_THAT(result.err, Not(HasSubstr("WARNING")));
     EXPECT_THAT(result.out, HasSubstr("External commands:\n"));
@@ -85,8 +80,7 @@ TEST_F(ExternalCommands, NamesComeFromTheFileName)
         EXPECT_THAT(result.out, HasSubstr(shown));
 }
 
-TEST_F(ExternalCommands, OnlyExecutablesThatOnlyRootCanChange)
-{
+TEST_F(ExternalCommands, OnlyExecutablesThatOnlyRootCanChange) {
     program("gavrel--plain", kEcho, "0644");
     program("gavrel--owner", kEcho, "0744");
     program("gavrel--foreign");
@@ -103,8 +97,8 @@ TEST_F(ExternalCommands, OnlyExecutablesThatOnlyRootCanChange)
     // Without the environment log: only the warning reaches the console.
     const auto quiet = run("--linked");
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.err, "WARNING: boost::filesystem::canonical: No such file or directory: \"" + kDir
-                             + "/gavrel--dangling\"\n");
+    EXPECT_EQ(quiet.err,
+              "WARNING: boost::filesystem::canonical: No such file or directory: \"" + kDir + "/gavrel--dangling\"\n");
     // The target that was checked runs: the script sees its path.
     EXPECT_EQ(quiet.out, "/usr/local/qlm/lib/prog\n");
 
@@ -126,8 +120,7 @@ TEST_F(ExternalCommands, OnlyExecutablesThatOnlyRootCanChange)
         EXPECT_THAT(traced.err, HasSubstr("TRACE: " + record + "\n"));
 }
 
-TEST_F(ExternalCommands, EveryLinkAndDirectoryOnTheWayMustBeRoots)
-{
+TEST_F(ExternalCommands, EveryLinkAndDirectoryOnTheWayMustBeRoots) {
     // A user's home, with a link and a root directory in it.
     shell("mkdir -p /usr/local/qlm/lib /usr/local/qlm/links /usr/local/qlm/home/u/bin");
     shell("cat > /usr/local/qlm/lib/prog <<'PROGRAM'\n" + kEcho + "PROGRAM");
@@ -146,8 +139,7 @@ TEST_F(ExternalCommands, EveryLinkAndDirectoryOnTheWayMustBeRoots)
         {"gavrel--chain", "/usr/local/qlm/links/prog"},
         {"gavrel--env", "../../../links/env"},
     };
-    for (const auto& [name, target] : links)
-        shell("ln -s '" + target + "' '" + kDir + "/" + name + "'");
+    for (const auto& [name, target] : links) shell("ln -s '" + target + "' '" + kDir + "/" + name + "'");
 
     const auto result = run("--chain -- --env", kTrace);
     EXPECT_EQ(result.status, 125);
@@ -166,8 +158,7 @@ TEST_F(ExternalCommands, EveryLinkAndDirectoryOnTheWayMustBeRoots)
         EXPECT_THAT(result.err, HasSubstr("TRACE: " + record + "\n"));
 }
 
-TEST_F(ExternalCommands, DirectoryOthersMayWriteToGivesNone)
-{
+TEST_F(ExternalCommands, DirectoryOthersMayWriteToGivesNone) {
     program("gavrel--check");
     shell("chmod 0777 '" + kDir + "'");
     const auto result = run("--set", kTrace);
@@ -178,14 +169,13 @@ TEST_F(ExternalCommands, DirectoryOthersMayWriteToGivesNone)
     EXPECT_THAT(result.err, HasSubstr("TRACE: 0 external commands found.\n"));
 }
 
-TEST_F(ExternalCommands, UnreadableDirectoryIsWarnedAboutAndGivesNone)
-{
+TEST_F(ExternalCommands, UnreadableDirectoryIsWarnedAboutAndGivesNone) {
     shell("rmdir '" + kDir + "' && ln -s pennick '" + kDir + "'");
     const auto result = run("--set");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "set all\n");
-    EXPECT_THAT(result.err, HasSubstr("WARNING: boost::filesystem::status: Too many levels of symbolic links: \""
-                                      + kDir + "\"\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("WARNING: boost::filesystem::status: Too many levels of symbolic links: \"" + kDir + "\"\n"));
 }
 
 struct RunRow {
@@ -197,15 +187,11 @@ struct RunRow {
     std::string err; ///< a line of the standard error stream, or none at all
 };
 
-std::ostream& operator<<(std::ostream& out, const RunRow& row)
-{
-    return out << row.name;
-}
+std::ostream& operator<<(std::ostream& out, const RunRow& row) { return out << row.name; }
 
 class ExternalRuns : public ExternalCommands, public ::testing::WithParamInterface<RunRow> {};
 
-TEST_P(ExternalRuns, EndAsTheProgramDoes)
-{
+TEST_P(ExternalRuns, EndAsTheProgramDoes) {
     const RunRow& row = GetParam();
     program("gavrel--check", row.content);
     const auto result = run(row.args);
@@ -219,18 +205,17 @@ TEST_P(ExternalRuns, EndAsTheProgramDoes)
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ExternalRuns,
-    ::testing::Values(
-        RunRow{"gets_the_tokens_of_its_pass", kEcho, "--set -- --check --services nginx -- --set", 0,
-               "set all\n" + kDir + "/gavrel--check\n--check\n--services\nnginx\nset all\n", ""},
-        RunRow{"status_ends_the_line", "#!/bin/sh\nexit 4\n", "--set -- --check -- --set", 4, "set all\n", ""},
-        RunRow{"cannot_be_started", "#!/nonexistent/interpreter\n", "--check", 3, "",
-               "ERROR: failed on execve('" + kDir + "/gavrel--check', ...)"},
-        RunRow{"killed_by_a_signal", "#!/bin/sh\nkill -KILL $$\n", "--check", 3, "",
-               "ERROR: process terminated due to receipt of a signal"}),
+    ::testing::Values(RunRow{"gets_the_tokens_of_its_pass", kEcho, "--set -- --check --services nginx -- --set", 0,
+                             "set all\n" + kDir + "/gavrel--check\n--check\n--services\nnginx\nset all\n", ""},
+                      RunRow{"status_ends_the_line", "#!/bin/sh\nexit 4\n", "--set -- --check -- --set", 4, "set all\n",
+                             ""},
+                      RunRow{"cannot_be_started", "#!/nonexistent/interpreter\n", "--check", 3, "",
+                             "ERROR: failed on execve('" + kDir + "/gavrel--check', ...)"},
+                      RunRow{"killed_by_a_signal", "#!/bin/sh\nkill -KILL $$\n", "--check", 3, "",
+                             "ERROR: process terminated due to receipt of a signal"}),
     [](const ::testing::TestParamInfo<RunRow>& info) { return std::string(info.param.name); });
 
-TEST_F(ExternalCommands, SameNamesTakeACommandOverUntilTheEnd)
-{
+TEST_F(ExternalCommands, SameNamesTakeACommandOverUntilTheEnd) {
     program("gavrel--set--a");
     const auto result = run("--set --services x", "APP_DRIVER_AGAIN=1 ");
     EXPECT_EQ(result.status, 0);
@@ -240,8 +225,7 @@ TEST_F(ExternalCommands, SameNamesTakeACommandOverUntilTheEnd)
     EXPECT_EQ(result.err, "");
 }
 
-TEST_F(ExternalCommands, LongNameAloneDoesNotTakeOverACommandWithALetter)
-{
+TEST_F(ExternalCommands, LongNameAloneDoesNotTakeOverACommandWithALetter) {
     program("gavrel--set");
     const auto result = run("--set --services x");
     EXPECT_EQ(result.status, 0);
@@ -249,8 +233,7 @@ TEST_F(ExternalCommands, LongNameAloneDoesNotTakeOverACommandWithALetter)
     EXPECT_EQ(result.err, "WARNING: Can't add the command '--set', because it intersects with the command '--set'.\n");
 }
 
-TEST_F(ExternalCommands, LoadingAgainStartsAfresh)
-{
+TEST_F(ExternalCommands, LoadingAgainStartsAfresh) {
     program("gavrel--a--set");
     program("gavrel--check");
     const auto result = run("--set", kTrace + "APP_DRIVER_LOADS=2 APP_DRIVER_AGAIN=1 ");

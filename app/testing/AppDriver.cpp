@@ -28,8 +28,7 @@ namespace {
 
 class Table : public option::Parser {
 public:
-    Table()
-    {
+    Table() {
         set.executor([this](const option::Command&, const Strings&) {
             std::cout << "set " << boost::algorithm::join(services.value(), ",") << std::endl;
             return true;
@@ -42,12 +41,11 @@ public:
     option::CommandGroup config{
         std::move(option::CommandGroupProperty(&globalCommands(), "Configure commands").canBeSpecifiedTogether(true))};
     option::Command set{option::CommandProperty(&config, "set", "a")};
-    option::TypedOption<Strings> services{std::move(
-        option::TypedProperty<Strings>(&set, "services", "s").multitoken(true).defaultValue(Strings{"all"}))};
+    option::TypedOption<Strings> services{
+        std::move(option::TypedProperty<Strings>(&set, "services", "s").multitoken(true).defaultValue(Strings{"all"}))};
 };
 
-int listenAtDevLog()
-{
+int listenAtDevLog() {
     const int listener = quelm::test::listenAtDevLog();
     if (listener < 0) {
         std::perror("app_driver: /dev/log");
@@ -58,8 +56,7 @@ int listenAtDevLog()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int listener = std::getenv("APP_DRIVER_SYSLOG") != nullptr ? listenAtDevLog() : -1;
     const char* loads = std::getenv("APP_DRIVER_LOADS");
     log::GlobalManager logs;
@@ -68,14 +65,11 @@ int main(int argc, char** argv)
     int code = 0;
     {
         Application app("gavrel");
-        for (int i = loads != nullptr ? std::atoi(loads) : 1; i > 0; --i)
-            app.setExternalCommandsDir("");
+        for (int i = loads != nullptr ? std::atoi(loads) : 1; i > 0; --i) app.setExternalCommandsDir("");
         app.setLogLevel(log::ERROR).setVerboseBase(log::DEBUG);
         code = app.run(argc, argv);
     }
-    if (std::getenv("APP_DRIVER_AGAIN") != nullptr)
-        table.parse(argc, argv);
-    if (listener >= 0)
-        quelm::test::printDatagrams(listener);
+    if (std::getenv("APP_DRIVER_AGAIN") != nullptr) table.parse(argc, argv);
+    if (listener >= 0) quelm::test::printDatagrams(listener);
     return code;
 }

@@ -4,21 +4,12 @@ namespace quelm::test {
 
 namespace {
 
-const ApplicationDouble& inUse()
-{
-    return dynamic_cast<const ApplicationDouble&>(ExitCodeSink::current());
-}
+const ApplicationDouble& inUse() { return dynamic_cast<const ApplicationDouble&>(ExitCodeSink::current()); }
 
 } // namespace
 
-int exitCode()
-{
-    return inUse().exitCode();
-}
+int exitCode() { return inUse().exitCode(); }
 
-const std::string& lastReason()
-{
-    return inUse().lastReason();
-}
+const std::string& lastReason() { return inUse().lastReason(); }
 
 } // namespace quelm::test

@@ -12,8 +12,7 @@ class ApplicationDouble : public ExitCodeSink {
 public:
     ApplicationDouble() { makeCurrent(); }
 
-    void setExitCode(int code, const std::string& reason) override
-    {
+    void setExitCode(int code, const std::string& reason) override {
         exitCode_ = code;
         lastReason_ = reason;
     }

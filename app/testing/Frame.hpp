@@ -17,12 +17,10 @@ namespace quelm::test {
 /// runs whatever the test puts into `action`. Passes are separated by "--".
 class Frame {
 public:
-    Frame()
-    {
+    Frame() {
         logs.initConsole();
         go.executor([this](const option::Command&, const std::vector<std::string>&) {
-            if (action)
-                action();
+            if (action) action();
             return true;
         });
         parser.setDefaultCommand(go);
@@ -31,12 +29,10 @@ public:
     }
 
     /// Runs the application on the program name and args.
-    static int run(Application& app, std::vector<std::string> args)
-    {
+    static int run(Application& app, std::vector<std::string> args) {
         args.insert(args.begin(), "prog");
         std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(&arg[0]);
+        for (std::string& arg : args) argv.push_back(&arg[0]);
         argv.push_back(nullptr);
         return app.run(static_cast<int>(args.size()), argv.data());
     }

@@ -25,12 +25,11 @@ protected:
 TEST_F(ApacheModuleTest, NewFileHoldsTheDirectivesInsideTheModuleBlock) {
     module.setProtocol("apache", Protocol{{"TLSv1.1", "TLSv1.2"}, {"HIGH", "!aNULL"}});
     EXPECT_TRUE(module.reload("apache"));
-    EXPECT_EQ(content(),
-              "<IfModule mod_ssl.c>\n"
-              "SSLProtocol +TLSv1.1 +TLSv1.2\n"
-              "SSLCipherSuite HIGH:!aNULL\n"
-              "SSLHonorCipherOrder on\n"
-              "</IfModule>\n");
+    EXPECT_EQ(content(), "<IfModule mod_ssl.c>\n"
+                         "SSLProtocol +TLSv1.1 +TLSv1.2\n"
+                         "SSLCipherSuite HIGH:!aNULL\n"
+                         "SSLHonorCipherOrder on\n"
+                         "</IfModule>\n");
     EXPECT_EQ(service->reloads, 1);
 
     // The same settings again change no line, so the service is left alone.
@@ -48,15 +47,14 @@ TEST_F(ApacheModuleTest, ExistingLinesAreRewrittenInPlace) {
                            "</VirtualHost>\n";
     module.setProtocol("apache", Protocol{{"TLSv1.2"}, {"a", "b"}});
     EXPECT_TRUE(module.commit());
-    EXPECT_EQ(content(),
-              "Listen 443\n"
-              "<VirtualHost *:443>\n"
-              "    SSLProtocol +TLSv1.2\n"
-              "    SSLCipherSuite a:b\n"
-              "</VirtualHost>\n"
-              "<IfModule mod_ssl.c>\n"
-              "SSLHonorCipherOrder on\n"
-              "</IfModule>\n");
+    EXPECT_EQ(content(), "Listen 443\n"
+                         "<VirtualHost *:443>\n"
+                         "    SSLProtocol +TLSv1.2\n"
+                         "    SSLCipherSuite a:b\n"
+                         "</VirtualHost>\n"
+                         "<IfModule mod_ssl.c>\n"
+                         "SSLHonorCipherOrder on\n"
+                         "</IfModule>\n");
 }
 
 TEST_F(ApacheModuleTest, EmptyQueueCreatesNoFile) {
@@ -70,8 +68,7 @@ namespace {
 
 using quelm::test::VersionCase;
 
-class ApacheCompression : public ApacheModuleTest,
-                          public ::testing::WithParamInterface<VersionCase> {};
+class ApacheCompression : public ApacheModuleTest, public ::testing::WithParamInterface<VersionCase> {};
 
 } // namespace
 
@@ -91,21 +88,16 @@ TEST_P(ApacheCompression, OnlyVersionsFrom2_2_24KnowTheDirective) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ApacheCompression,
-                         ::testing::Values(VersionCase{{2, 2, 23}, "2.2.23"},
-                                           VersionCase{{}, ""},
-                                           VersionCase{{2, 4}, "2.4"},
-                                           VersionCase{{1, 9, 99}, "1.9.99"},
-                                           VersionCase{{2, 2, 24}, nullptr},
-                                           VersionCase{{2, 3, 0}, nullptr},
-                                           VersionCase{{2, 4, 6}, nullptr},
-                                           VersionCase{{3, 0, 0}, nullptr}));
+                         ::testing::Values(VersionCase{{2, 2, 23}, "2.2.23"}, VersionCase{{}, ""},
+                                           VersionCase{{2, 4}, "2.4"}, VersionCase{{1, 9, 99}, "1.9.99"},
+                                           VersionCase{{2, 2, 24}, nullptr}, VersionCase{{2, 3, 0}, nullptr},
+                                           VersionCase{{2, 4, 6}, nullptr}, VersionCase{{3, 0, 0}, nullptr}));
 
 namespace {
 
 /// Runs the module driver inside the sandbox with a running Apache whose
 /// control program reports `version`.
-quelm::test::SandboxRun runApache(quelm::test::Sandbox& box, const std::string& version,
-                                  const std::string& ops) {
+quelm::test::SandboxRun runApache(quelm::test::Sandbox& box, const std::string& version, const std::string& ops) {
     box.service("httpd", true, true);
     box.state("apachectl/v.out", "Server version: Apache/" + version + " (Unix)\n");
     box.setup("mkdir -p /etc/httpd/conf.d\ninstall_fake apachectl /usr/sbin/apachectl");
@@ -117,12 +109,10 @@ quelm::test::SandboxRun runApache(quelm::test::Sandbox& box, const std::string& 
 TEST(ApacheModuleSandbox, SetAndCompressionWriteTheFileAndReloadHttpd) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
-    const auto r = runApache(box, "2.4.6",
-                             "protocol apache TLSv1.2 HIGH compression apache commit");
+    const auto r = runApache(box, "2.4.6", "protocol apache TLSv1.2 HIGH compression apache commit");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(box.read("ssl.conf"),
-              "<IfModule mod_ssl.c>\nSSLProtocol +TLSv1.2\nSSLCipherSuite HIGH\n"
-              "SSLHonorCipherOrder on\nSSLCompression off\n</IfModule>\n");
+    EXPECT_EQ(box.read("ssl.conf"), "<IfModule mod_ssl.c>\nSSLProtocol +TLSv1.2\nSSLCipherSuite HIGH\n"
+                                    "SSLHonorCipherOrder on\nSSLCompression off\n</IfModule>\n");
     EXPECT_EQ(r.out, "reload apache ok\nexit 0\n");
     EXPECT_THAT(box.calls(), ::testing::Contains("apachectl -v"));
     EXPECT_THAT(box.calls(), ::testing::Contains("quelmrc httpd reload"));
@@ -133,10 +123,9 @@ TEST(ApacheModuleSandbox, OldApacheSkipsCompression) {
     quelm::test::Sandbox box;
     const auto r = runApache(box, "2.2.23", "compression apache commit");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "DEBUG: ===> skip disabling TLS compression on apache '2.2.23' < '2.2.24'.\n"
-              "DEBUG: ===> no changes.\n"
-              "reload apache ok\n"
-              "exit 0\n");
+    EXPECT_EQ(r.out, "DEBUG: ===> skip disabling TLS compression on apache '2.2.23' < '2.2.24'.\n"
+                     "DEBUG: ===> no changes.\n"
+                     "reload apache ok\n"
+                     "exit 0\n");
     EXPECT_EQ(box.read("ssl.conf"), "");
 }

@@ -4,8 +4,7 @@
 
 #include "process/Service.hpp"
 
-ConfigFileModule::ConfigFileModule(std::shared_ptr<quelm::process::Service> service,
-                                   ConfigFile file)
+ConfigFileModule::ConfigFileModule(std::shared_ptr<quelm::process::Service> service, ConfigFile file)
     : service_(std::move(service)), file_(std::move(file)) {}
 
 bool ConfigFileModule::isInstalled() { return service_->isInstalled(); }

@@ -76,12 +76,10 @@ std::vector<Directive> forEveryLine(const std::string& path, const std::vector<D
 CourierModule::CourierModule()
     : CourierModule(std::make_shared<quelm::process::CourierService>(), kConfigDir, kShareDir) {}
 
-CourierModule::CourierModule(std::shared_ptr<quelm::process::Service> service,
-                             std::string configDir, std::string shareDir)
-    : service_(std::move(service)),
-      configDir_(std::move(configDir)),
-      shareDir_(std::move(shareDir)),
-      configs_{{"imapd-ssl", "imapd.pem", {}}, {"pop3d-ssl", "pop3d.pem", {}}} {}
+CourierModule::CourierModule(std::shared_ptr<quelm::process::Service> service, std::string configDir,
+                             std::string shareDir)
+    : service_(std::move(service)), configDir_(std::move(configDir)),
+      shareDir_(std::move(shareDir)), configs_{{"imapd-ssl", "imapd.pem", {}}, {"pop3d-ssl", "pop3d.pem", {}}} {}
 
 bool CourierModule::isInstalled() { return service_->isInstalled(); }
 
@@ -102,20 +100,17 @@ void CourierModule::queueEach(const std::string& key, const std::string& value) 
     for (Config_& config : configs_) queue(config, key, value);
 }
 
-std::string CourierModule::inConfigDir(const std::string& name) const {
-    return (fs::path(configDir_) / name).string();
-}
+std::string CourierModule::inConfigDir(const std::string& name) const { return (fs::path(configDir_) / name).string(); }
 
 bool CourierModule::onSetProtocol(const Protocol& protocol) {
     static const std::map<std::string, std::string> map{
         {"SSLv3", "SSL3+"}, {"TLSv1", "TLSv1+"}, {"TLSv1.1", "TLSv1.1+"}, {"TLSv1.2", "TLSv1.2+"}};
     // Lists from a custom settings file are not checked on the way in.
-    if (protocol.protocols.empty())
-        throw quelm::ApplicationError("The protocol list is empty.", 1);
+    if (protocol.protocols.empty()) throw quelm::ApplicationError("The protocol list is empty.", 1);
     const auto minimum = map.find(protocol.protocols.front());
     if (minimum == map.end())
-        throw quelm::ApplicationError(
-            (boost::format("Unsupported protocol '%1%'.") % protocol.protocols.front()).str(), 1);
+        throw quelm::ApplicationError((boost::format("Unsupported protocol '%1%'.") % protocol.protocols.front()).str(),
+                                      1);
 
     queueEach("TLS_CIPHER_LIST=", boost::algorithm::join(protocol.ciphers, ":"));
     queueEach("TLS_PROTOCOL=", minimum->second);

@@ -19,8 +19,7 @@ public:
     CourierModule();
     /// Configures the files in `configDir` (where a given certificate goes
     /// too); the default certificates and the parameter file are in `shareDir`.
-    CourierModule(std::shared_ptr<quelm::process::Service> service, std::string configDir,
-                  std::string shareDir);
+    CourierModule(std::shared_ptr<quelm::process::Service> service, std::string configDir, std::string shareDir);
 
     bool isInstalled() override;
     /// The oldest protocol allowed becomes the minimum; Courier knows four.
@@ -51,7 +50,7 @@ private:
     std::shared_ptr<quelm::process::Service> service_;
     std::string configDir_;
     std::string shareDir_;
-    std::vector<Config_> configs_;  ///< IMAP first
+    std::vector<Config_> configs_; ///< IMAP first
 };
 
 namespace courier {

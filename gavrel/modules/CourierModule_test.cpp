@@ -33,25 +33,22 @@ struct MinimumCase {
 
 void PrintTo(const MinimumCase& c, std::ostream* os) { *os << c.protocols.front(); }
 
-class CourierMinimum : public CourierModuleTest,
-                       public ::testing::WithParamInterface<MinimumCase> {};
+class CourierMinimum : public CourierModuleTest, public ::testing::WithParamInterface<MinimumCase> {};
 
 } // namespace
 
 TEST_P(CourierMinimum, OldestProtocolBecomesTheMinimumOfBothFiles) {
     module.setProtocol("courier", Protocol{GetParam().protocols, {"a", "b"}});
     EXPECT_TRUE(module.reload("courier"));
-    const std::string expected = std::string("TLS_CIPHER_LIST=a:b\nTLS_PROTOCOL=") +
-                                 GetParam().value + "\nTLS_STARTTLS_PROTOCOL=" +
-                                 GetParam().value + "\n";
+    const std::string expected = std::string("TLS_CIPHER_LIST=a:b\nTLS_PROTOCOL=") + GetParam().value +
+                                 "\nTLS_STARTTLS_PROTOCOL=" + GetParam().value + "\n";
     EXPECT_EQ(imapd(), expected);
     EXPECT_EQ(pop3d(), expected);
     EXPECT_EQ(service->reloads, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, CourierMinimum,
-                         ::testing::Values(MinimumCase{{"SSLv3", "TLSv1"}, "SSL3+"},
-                                           MinimumCase{{"TLSv1"}, "TLSv1+"},
+                         ::testing::Values(MinimumCase{{"SSLv3", "TLSv1"}, "SSL3+"}, MinimumCase{{"TLSv1"}, "TLSv1+"},
                                            MinimumCase{{"TLSv1.1", "TLSv1.2"}, "TLSv1.1+"},
                                            MinimumCase{{"TLSv1.2"}, "TLSv1.2+"}));
 
@@ -76,14 +73,12 @@ TEST_F(CourierModuleTest, UnknownOrMissingMinimumFailsAndQueuesNothing) {
 }
 
 TEST_F(CourierModuleTest, WithoutCertificateEachFileGoesBackToItsDefault) {
-    std::ofstream(dir.path("imapd-ssl"))
-        << "IMAPDSTARTTLS=YES\nTLS_CERTFILE=/etc/courier-imap/courier.pem\n";
+    std::ofstream(dir.path("imapd-ssl")) << "IMAPDSTARTTLS=YES\nTLS_CERTFILE=/etc/courier-imap/courier.pem\n";
     module.setCertificate("courier", emptyFileHandle());
     EXPECT_TRUE(module.reload("courier"));
-    EXPECT_EQ(imapd(),
-              "IMAPDSTARTTLS=YES\n"
-              "TLS_CERTFILE=/share/imapd.pem\n"
-              "TLS_TRUSTCERTS=/share/imapd.pem\n");
+    EXPECT_EQ(imapd(), "IMAPDSTARTTLS=YES\n"
+                       "TLS_CERTFILE=/share/imapd.pem\n"
+                       "TLS_TRUSTCERTS=/share/imapd.pem\n");
     EXPECT_EQ(pop3d(), "TLS_CERTFILE=/share/pop3d.pem\nTLS_TRUSTCERTS=/share/pop3d.pem\n");
 
     // The same default again changes no line, yet the service is reloaded:
@@ -102,8 +97,7 @@ TEST_F(CourierModuleTest, CertificateIsInstalledPrivatelyAndStartTlsSwitchedOnFo
 
     const std::string installed = dir.path("courier.pem").string();
     quelm::test::expectPrivateCopy(installed);
-    EXPECT_EQ(imapd(), "TLS_CERTFILE=" + installed + "\nTLS_TRUSTCERTS=" + installed +
-                           "\nIMAPDSTARTTLS=YES\n");
+    EXPECT_EQ(imapd(), "TLS_CERTFILE=" + installed + "\nTLS_TRUSTCERTS=" + installed + "\nIMAPDSTARTTLS=YES\n");
     EXPECT_EQ(pop3d(), "TLS_CERTFILE=" + installed + "\nTLS_TRUSTCERTS=" + installed + "\n");
 }
 
@@ -123,9 +117,8 @@ TEST_F(CourierModuleTest, BothKeysShareOneQueueSoTheSecondReloadFindsNothing) {
     EXPECT_THAT(pass(), ElementsAre("DEBUG: ===> no changes."));
     EXPECT_EQ(service->reloads, 1);
     // A key queued under both names reaches the file once, with the later value.
-    EXPECT_EQ(imapd(),
-              "TLS_PROTOCOL=TLSv1.2+\nIMAPDSSLSTART=NO\n"
-              "TLS_CIPHER_LIST=HIGH\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
+    EXPECT_EQ(imapd(), "TLS_PROTOCOL=TLSv1.2+\nIMAPDSSLSTART=NO\n"
+                       "TLS_CIPHER_LIST=HIGH\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
     EXPECT_EQ(pop3d(), "TLS_PROTOCOL=TLSv1.2+\nTLS_CIPHER_LIST=HIGH\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
 
     const std::string before = imapd() + pop3d();
@@ -144,13 +137,12 @@ TLS_STARTTLS_PROTOCOL="$TLS_PROTOCOL"
 TLS_STARTTLS_PROTOCOL="$TLS_PROTOCOL")";
     module.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
     EXPECT_TRUE(module.commit());
-    EXPECT_EQ(imapd(),
-              "TLS_PROTOCOL=TLSv1.2+\n"
-              "#TLS_PROTOCOL=SSL3+\n"
-              "TLS_STARTTLS_PROTOCOL=TLSv1.2+\n"
-              "  TLS_PROTOCOL=TLSv1.2+\n"
-              "TLS_STARTTLS_PROTOCOL=TLSv1.2+\n"
-              "TLS_CIPHER_LIST=HIGH\n");
+    EXPECT_EQ(imapd(), "TLS_PROTOCOL=TLSv1.2+\n"
+                       "#TLS_PROTOCOL=SSL3+\n"
+                       "TLS_STARTTLS_PROTOCOL=TLSv1.2+\n"
+                       "  TLS_PROTOCOL=TLSv1.2+\n"
+                       "TLS_STARTTLS_PROTOCOL=TLSv1.2+\n"
+                       "TLS_CIPHER_LIST=HIGH\n");
 
     const std::string before = imapd();
     module.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
@@ -166,18 +158,16 @@ TEST_F(CourierModuleTest, FailedImapFileLeavesThePop3QueueForTheNextReload) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("pop3d-ssl")));
 
     EXPECT_TRUE(module.reload("courier-imap"));
-    EXPECT_EQ(pop3d(),
-              "TLS_CIPHER_LIST=HIGH\nTLS_PROTOCOL=TLSv1.2+\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
+    EXPECT_EQ(pop3d(), "TLS_CIPHER_LIST=HIGH\nTLS_PROTOCOL=TLSv1.2+\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
 }
 
 namespace {
 
-const char* const kCourierServer =
-    "mkdir -p /etc/courier-imap /usr/local/qlm/etc\n"
-    "touch /etc/courier-imap/imapd\n"
-    "echo 'DH PARAMS' > /usr/local/qlm/etc/dhparams2048.pem\n"
-    "chmod 644 /usr/local/qlm/etc/dhparams2048.pem\n"
-    "rm -f /usr/share/dhparams.pem\n";
+const char* const kCourierServer = "mkdir -p /etc/courier-imap /usr/local/qlm/etc\n"
+                                   "touch /etc/courier-imap/imapd\n"
+                                   "echo 'DH PARAMS' > /usr/local/qlm/etc/dhparams2048.pem\n"
+                                   "chmod 644 /usr/local/qlm/etc/dhparams2048.pem\n"
+                                   "rm -f /usr/share/dhparams.pem\n";
 
 void runningCourier(quelm::test::Sandbox& box) {
     for (const char* daemon : {"courier-imapd", "courier-imaps", "courier-pop3d", "courier-pop3s"})
@@ -187,9 +177,9 @@ void runningCourier(quelm::test::Sandbox& box) {
 
 struct DhTarget {
     const char* name;
-    const char* setup;  ///< what stands at /usr/share/dhparams.pem before
-    const char* stat;   ///< its mode, owner and group after
-    const char* elsewhere = "";  ///< /etc/elsewhere.pem after
+    const char* setup;          ///< what stands at /usr/share/dhparams.pem before
+    const char* stat;           ///< its mode, owner and group after
+    const char* elsewhere = ""; ///< /etc/elsewhere.pem after
 };
 
 void PrintTo(const DhTarget& t, std::ostream* os) { *os << t.name; }
@@ -203,10 +193,9 @@ TEST_P(CourierDhCopy, ParametersAreCopiedAtOnceAndTheDaemonsReloaded) {
     quelm::test::Sandbox box;
     runningCourier(box);
     box.setup(GetParam().setup);
-    const auto r = quelm::test::runDriverThen(
-        box, "dh courier 2048 commit",
-        quelm::test::keep("/usr/share/dhparams.pem", "dhparams.pem") +
-            R"(cp /etc/elsewhere.pem "$SANDBOX_DIR" 2>/dev/null || true)");
+    const auto r = quelm::test::runDriverThen(box, "dh courier 2048 commit",
+                                              quelm::test::keep("/usr/share/dhparams.pem", "dhparams.pem") +
+                                                  R"(cp /etc/elsewhere.pem "$SANDBOX_DIR" 2>/dev/null || true)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "reload courier ok\nexit 0\n");
     EXPECT_EQ(box.read("dhparams.pem"), "DH PARAMS\n");
@@ -219,16 +208,15 @@ TEST_P(CourierDhCopy, ParametersAreCopiedAtOnceAndTheDaemonsReloaded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, CourierDhCopy,
-    ::testing::Values(
-        DhTarget{"Absent", "", "644 0 0"},
-        DhTarget{"ExistingKeepsModeAndOwner",
-                 "echo old > /usr/share/dhparams.pem\n"
-                 "chown 1234:1234 /usr/share/dhparams.pem && chmod 640 /usr/share/dhparams.pem",
-                 "640 1234 1234"},
-        DhTarget{"LinkIsReplaced",
-                 "echo mine > /etc/elsewhere.pem\n"
-                 "ln -s /etc/elsewhere.pem /usr/share/dhparams.pem",
-                 "644 0 0", "mine\n"}),
+    ::testing::Values(DhTarget{"Absent", "", "644 0 0"},
+                      DhTarget{"ExistingKeepsModeAndOwner",
+                               "echo old > /usr/share/dhparams.pem\n"
+                               "chown 1234:1234 /usr/share/dhparams.pem && chmod 640 /usr/share/dhparams.pem",
+                               "640 1234 1234"},
+                      DhTarget{"LinkIsReplaced",
+                               "echo mine > /etc/elsewhere.pem\n"
+                               "ln -s /etc/elsewhere.pem /usr/share/dhparams.pem",
+                               "644 0 0", "mine\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CourierModuleSandbox, CertificateUnderBothKeysIsInstalledAndCommittedOnce) {
@@ -236,25 +224,22 @@ TEST(CourierModuleSandbox, CertificateUnderBothKeysIsInstalledAndCommittedOnce) 
     quelm::test::Sandbox box;
     runningCourier(box);
     box.setup(R"(printf 'CERT\nKEY\n' > /root/new.pem)");
-    const auto r = quelm::test::runDriverThen(
-        box,
-        "installed courier-imap certificate courier /root/new.pem "
-        "certificate courier-imap /root/new.pem commit",
-        quelm::test::keep("/etc/courier-imap/courier.pem", "courier.pem") +
-            quelm::test::keep("/etc/courier-imap/imapd-ssl", "imapd-ssl") +
-            quelm::test::keep("/etc/courier-imap/pop3d-ssl", "pop3d-ssl"));
+    const auto r = quelm::test::runDriverThen(box,
+                                              "installed courier-imap certificate courier /root/new.pem "
+                                              "certificate courier-imap /root/new.pem commit",
+                                              quelm::test::keep("/etc/courier-imap/courier.pem", "courier.pem") +
+                                                  quelm::test::keep("/etc/courier-imap/imapd-ssl", "imapd-ssl") +
+                                                  quelm::test::keep("/etc/courier-imap/pop3d-ssl", "pop3d-ssl"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "DEBUG: ===> no changes.\n"
-              "installed courier-imap yes\n"
-              "reload courier ok\n"
-              "reload courier-imap ok\n"
-              "exit 0\n");
+    EXPECT_EQ(r.out, "DEBUG: ===> no changes.\n"
+                     "installed courier-imap yes\n"
+                     "reload courier ok\n"
+                     "reload courier-imap ok\n"
+                     "exit 0\n");
     EXPECT_EQ(box.read("courier.pem"), "CERT\nKEY\n");
     EXPECT_EQ(box.read("courier.pem.stat"), "600 0 0\n");
-    const std::string certificate =
-        "TLS_CERTFILE=/etc/courier-imap/courier.pem\n"
-        "TLS_TRUSTCERTS=/etc/courier-imap/courier.pem\n";
+    const std::string certificate = "TLS_CERTFILE=/etc/courier-imap/courier.pem\n"
+                                    "TLS_TRUSTCERTS=/etc/courier-imap/courier.pem\n";
     EXPECT_EQ(box.read("imapd-ssl"), certificate + "IMAPDSTARTTLS=YES\n");
     EXPECT_EQ(box.read("pop3d-ssl"), certificate);
     EXPECT_THAT(box.calls(), ::testing::Contains("quelmrc courier-pop3s reload"));

@@ -13,18 +13,17 @@
 namespace fs = std::filesystem;
 
 DovecotModule::DovecotModule()
-    : DovecotModule(std::make_shared<quelm::process::DovecotService>(),
-                    (fs::path(kConfigDir) / kConfigName).string(), kPrivateDir) {}
+    : DovecotModule(std::make_shared<quelm::process::DovecotService>(), (fs::path(kConfigDir) / kConfigName).string(),
+                    kPrivateDir) {}
 
-DovecotModule::DovecotModule(std::shared_ptr<quelm::process::Service> service,
-                             std::string configPath, std::string privateDir)
+DovecotModule::DovecotModule(std::shared_ptr<quelm::process::Service> service, std::string configPath,
+                             std::string privateDir)
     : ConfigFileModule(std::move(service), ConfigFile{std::move(configPath), {}, {}}),
       privateDir_(std::move(privateDir)) {}
 
 bool DovecotModule::onSetProtocol(const Protocol& protocol) {
     // Lists from a custom settings file are not checked on the way in.
-    if (protocol.protocols.empty())
-        throw quelm::ApplicationError("The protocol list is empty.", 1);
+    if (protocol.protocols.empty()) throw quelm::ApplicationError("The protocol list is empty.", 1);
     queue("ssl_min_protocol=", protocol.protocols.front());
     queue("ssl_cipher_list=", boost::algorithm::join(protocol.ciphers, ":"));
     queue("ssl_prefer_server_ciphers=", "yes");

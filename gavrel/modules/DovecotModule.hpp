@@ -16,8 +16,7 @@ public:
 
     DovecotModule();
     /// Writes `configPath`; certificates are in `privateDir`.
-    DovecotModule(std::shared_ptr<quelm::process::Service> service, std::string configPath,
-                  std::string privateDir);
+    DovecotModule(std::shared_ptr<quelm::process::Service> service, std::string configPath, std::string privateDir);
 
     /// The oldest protocol allowed becomes the minimum.
     bool onSetProtocol(const Protocol& protocol) override;

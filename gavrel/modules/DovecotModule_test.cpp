@@ -21,10 +21,9 @@ protected:
 TEST_F(DovecotModuleTest, FirstSetCreatesTheDropInFile) {
     module.setProtocol("dovecot", Protocol{{"TLSv1.1", "TLSv1.2"}, {"a", "b"}});
     EXPECT_TRUE(module.reload("dovecot"));
-    EXPECT_EQ(content(),
-              "ssl_min_protocol=TLSv1.1\n"
-              "ssl_cipher_list=a:b\n"
-              "ssl_prefer_server_ciphers=yes\n");
+    EXPECT_EQ(content(), "ssl_min_protocol=TLSv1.1\n"
+                         "ssl_cipher_list=a:b\n"
+                         "ssl_prefer_server_ciphers=yes\n");
     EXPECT_EQ(service->reloads, 1);
 
     module.setProtocol("dovecot", Protocol{{"TLSv1.1", "TLSv1.2"}, {"a", "b"}});
@@ -36,8 +35,7 @@ TEST_F(DovecotModuleTest, FirstProtocolIsWrittenAsItComesButMustExist) {
     // Custom settings reach the module unchecked; Dovecot judges the name.
     module.setProtocol("dovecot", Protocol{{"TLSv1.3"}, {"HIGH"}});
     module.setProtocol("dovecot", Protocol{{}, {"HIGH"}});
-    EXPECT_EQ(quelm::test::lastReason(),
-              "failed to configure 'dovecot': The protocol list is empty.");
+    EXPECT_EQ(quelm::test::lastReason(), "failed to configure 'dovecot': The protocol list is empty.");
     EXPECT_TRUE(module.commit());
     EXPECT_THAT(content(), ::testing::StartsWith("ssl_min_protocol=TLSv1.3\n"));
 }
@@ -49,18 +47,16 @@ TEST_F(DovecotModuleTest, DhParamsAreReadFromTheirFileAndAlwaysReload) {
         EXPECT_TRUE(module.reload("dovecot"));
         EXPECT_EQ(service->reloads, round);
     }
-    EXPECT_EQ(content(),
-              "ssl_dh=</usr/local/qlm/etc/dhparams4096.pem\n"
-              "ssl_dh_parameters_length=4096\n");
+    EXPECT_EQ(content(), "ssl_dh=</usr/local/qlm/etc/dhparams4096.pem\n"
+                         "ssl_dh_parameters_length=4096\n");
 }
 
 TEST_F(DovecotModuleTest, WithoutCertificateBothFilesNameTheDefault) {
     module.setCertificate("dovecot", emptyFileHandle());
     EXPECT_TRUE(module.commit());
-    EXPECT_EQ(content(),
-              "ssl=yes\n"
-              "ssl_cert=</private/ssl-cert-and-key.pem\n"
-              "ssl_key=</private/ssl-cert-and-key.pem\n");
+    EXPECT_EQ(content(), "ssl=yes\n"
+                         "ssl_cert=</private/ssl-cert-and-key.pem\n"
+                         "ssl_key=</private/ssl-cert-and-key.pem\n");
 }
 
 TEST(DovecotModuleSandbox, CertificateIsInstalledPrivatelyAndDovecotReloaded) {
@@ -70,18 +66,17 @@ TEST(DovecotModuleSandbox, CertificateIsInstalledPrivatelyAndDovecotReloaded) {
     box.setup("mkdir -p /etc/dovecot/conf.d /etc/dovecot/private\n"
               "touch /etc/dovecot/dovecot.conf\n"
               R"(printf 'CERT\nKEY\n' > /root/new.pem)");
-    const auto r = quelm::test::runDriverThen(
-        box, "installed dovecot certificate dovecot /root/new.pem commit",
-        quelm::test::keep("/etc/dovecot/private/dovecot.pem", "dovecot.pem") +
-            quelm::test::keep("/etc/dovecot/conf.d/11-quelm-security-ssl.conf", "ssl.conf"));
+    const auto r =
+        quelm::test::runDriverThen(box, "installed dovecot certificate dovecot /root/new.pem commit",
+                                   quelm::test::keep("/etc/dovecot/private/dovecot.pem", "dovecot.pem") +
+                                       quelm::test::keep("/etc/dovecot/conf.d/11-quelm-security-ssl.conf", "ssl.conf"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "installed dovecot yes\nreload dovecot ok\nexit 0\n");
     EXPECT_EQ(box.read("dovecot.pem"), "CERT\nKEY\n");
     EXPECT_EQ(box.read("dovecot.pem.stat"), "600 0 0\n");
-    EXPECT_EQ(box.read("ssl.conf"),
-              "ssl=yes\n"
-              "ssl_cert=</etc/dovecot/private/dovecot.pem\n"
-              "ssl_key=</etc/dovecot/private/dovecot.pem\n");
+    EXPECT_EQ(box.read("ssl.conf"), "ssl=yes\n"
+                                    "ssl_cert=</etc/dovecot/private/dovecot.pem\n"
+                                    "ssl_key=</etc/dovecot/private/dovecot.pem\n");
     EXPECT_THAT(box.calls(), ::testing::Contains("quelmrc dovecot reload"));
 }
 
@@ -91,9 +86,9 @@ TEST(DovecotModuleSandbox, MissingPrivateDirectoryFailsTheCertificate) {
     box.service("dovecot", true, true);
     box.setup("mkdir -p /etc/dovecot/conf.d && touch /etc/dovecot/dovecot.conf\n"
               "echo CERT > /root/new.pem");
-    const auto r = quelm::test::runDriverThen(
-        box, "certificate dovecot /root/new.pem commit",
-        quelm::test::keep("/etc/dovecot/conf.d/11-quelm-security-ssl.conf", "ssl.conf"));
+    const auto r =
+        quelm::test::runDriverThen(box, "certificate dovecot /root/new.pem commit",
+                                   quelm::test::keep("/etc/dovecot/conf.d/11-quelm-security-ssl.conf", "ssl.conf"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, ::testing::StartsWith("DEBUG: ===> failed to configure 'dovecot': "));
     EXPECT_THAT(r.out, ::testing::EndsWith("exit 1\n"));

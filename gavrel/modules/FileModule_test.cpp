@@ -20,10 +20,8 @@ TEST(IsRegularFile, FollowsLinksAndCountsEverythingElseAsAbsent) {
     const struct {
         const char* name;
         bool regular;
-    } cases[] = {{"file", true},     {"to-file", true},  {"dir", false},
-                 {"to-dir", false},  {"dangling", false}, {"missing", false},
-                 {"file/below", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(isRegularFile(dir.path(c.name).string()), c.regular) << c.name;
+    } cases[] = {{"file", true},      {"to-file", true},  {"dir", false},       {"to-dir", false},
+                 {"dangling", false}, {"missing", false}, {"file/below", false}};
+    for (const auto& c : cases) EXPECT_EQ(isRegularFile(dir.path(c.name).string()), c.regular) << c.name;
     EXPECT_FALSE(isRegularFile(""));
 }

@@ -4,8 +4,7 @@
 
 #include "process/KorrinService.hpp"
 
-KorrinModule::KorrinModule()
-    : KorrinModule(std::make_shared<quelm::process::KorrinService>(), kConfigPath) {}
+KorrinModule::KorrinModule() : KorrinModule(std::make_shared<quelm::process::KorrinService>(), kConfigPath) {}
 
 KorrinModule::KorrinModule(std::shared_ptr<quelm::process::Service> service, std::string path)
     : NginxSyntaxModule(std::move(service), ConfigFile{std::move(path), {}, {}}) {}

@@ -9,8 +9,7 @@
 
 KostrelModule::KostrelModule() : KostrelModule(kostrel::rcPath("root")) {}
 
-KostrelModule::KostrelModule(std::string rcPath)
-    : FileModule(ConfigFile{rcPath, {}, {}}, !rcPath.empty()) {}
+KostrelModule::KostrelModule(std::string rcPath) : FileModule(ConfigFile{rcPath, {}, {}}, !rcPath.empty()) {}
 
 bool KostrelModule::onSetProtocol(const Protocol& protocol) {
     queue("SSL_PROTOCOLS=", boost::algorithm::join(protocol.protocols, " "));

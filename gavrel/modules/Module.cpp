@@ -14,20 +14,17 @@ bool Module::onSetProtocol(const Protocol&) {
 }
 
 bool Module::onSetTlsCompression(bool) {
-    BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
-        << "===> at the moment, TLS compression management is not supported.";
+    BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> at the moment, TLS compression management is not supported.";
     return false;
 }
 
 bool Module::onSetDhParam(unsigned) {
-    BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
-        << "===> at the moment, DH param size management is not supported.";
+    BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> at the moment, DH param size management is not supported.";
     return false;
 }
 
 bool Module::onSetCertificate(const TempFilePtr&) {
-    BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
-        << "===> at the moment, SSL certificate management is not supported.";
+    BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> at the moment, SSL certificate management is not supported.";
     return false;
 }
 
@@ -80,8 +77,7 @@ bool Module::reload(const std::string& service) noexcept {
             BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> service is stopped, no reload.";
             return true;
         }
-        if (!controlled->reload())
-            BOOST_LOG_SEV(logger(), quelm::log::WARNING) << "===> error on service reload.";
+        if (!controlled->reload()) BOOST_LOG_SEV(logger(), quelm::log::WARNING) << "===> error on service reload.";
         return true;
     } catch (const std::exception& e) {
         reportFailure(service, e);

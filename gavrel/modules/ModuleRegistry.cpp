@@ -16,17 +16,9 @@
 
 ModuleRegistry& moduleRegistry() {
     static ModuleRegistry registry{
-        apache::registryEntry(),
-        courier::registryEntry(),
-        courier::imapRegistryEntry(),
-        dovecot::registryEntry(),
-        korrin::registryEntry(),
-        kostrel::registryEntry(),
-        msmtp::registryEntry(),
-        nginx::registryEntry(),
-        postfix::registryEntry(),
-        proftpd::registryEntry(),
-        qmail::registryEntry(),
+        apache::registryEntry(),  courier::registryEntry(), courier::imapRegistryEntry(), dovecot::registryEntry(),
+        korrin::registryEntry(),  kostrel::registryEntry(), msmtp::registryEntry(),       nginx::registryEntry(),
+        postfix::registryEntry(), proftpd::registryEntry(), qmail::registryEntry(),
     };
     return registry;
 }
@@ -35,7 +27,6 @@ Module& getModule(const std::string& name) {
     const ModuleRegistry& registry = moduleRegistry();
     const auto found = registry.find(name);
     if (found == registry.end())
-        throw quelm::ApplicationError(
-            (boost::format("Unknown service '%1%'.") % name).str(), 1);
+        throw quelm::ApplicationError((boost::format("Unknown service '%1%'.") % name).str(), 1);
     return found->second();
 }

@@ -21,8 +21,8 @@ using ::testing::ElementsAre;
 TEST(ModuleRegistry, KnowsTheElevenServicesInByteOrder) {
     std::vector<std::string> keys;
     for (const auto& entry : moduleRegistry()) keys.push_back(entry.first);
-    EXPECT_THAT(keys, ElementsAre("apache", "courier", "courier-imap", "dovecot", "korrin",
-                                  "kostrel", "msmtp", "nginx", "postfix", "proftpd", "qmail"));
+    EXPECT_THAT(keys, ElementsAre("apache", "courier", "courier-imap", "dovecot", "korrin", "kostrel", "msmtp", "nginx",
+                                  "postfix", "proftpd", "qmail"));
 }
 
 TEST(ModuleRegistry, GetModuleGivesOneInstancePerModule) {
@@ -48,17 +48,10 @@ TEST(ModuleRegistry, EachKeyLeadsToItsServicesModule) {
         const char* key;
         std::type_index module;
     } cases[] = {
-        {"apache", typeid(ApacheModule)},
-        {"courier", typeid(CourierModule)},
-        {"courier-imap", typeid(CourierModule)},
-        {"dovecot", typeid(DovecotModule)},
-        {"korrin", typeid(KorrinModule)},
-        {"kostrel", typeid(KostrelModule)},
-        {"msmtp", typeid(MsmtpModule)},
-        {"nginx", typeid(NginxModule)},
-        {"postfix", typeid(PostfixModule)},
-        {"proftpd", typeid(ProftpdModule)},
-        {"qmail", typeid(QmailModule)},
+        {"apache", typeid(ApacheModule)},   {"courier", typeid(CourierModule)}, {"courier-imap", typeid(CourierModule)},
+        {"dovecot", typeid(DovecotModule)}, {"korrin", typeid(KorrinModule)},   {"kostrel", typeid(KostrelModule)},
+        {"msmtp", typeid(MsmtpModule)},     {"nginx", typeid(NginxModule)},     {"postfix", typeid(PostfixModule)},
+        {"proftpd", typeid(ProftpdModule)}, {"qmail", typeid(QmailModule)},
     };
     for (const auto& c : cases) {
         Module& module = getModule(c.key);

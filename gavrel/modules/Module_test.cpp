@@ -9,10 +9,10 @@
 #include "gavrel/modules/FakeService.hpp"
 #include "log/testing/LogCapture.hpp"
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using quelm::test::FakeService;
 using quelm::test::LogCapture;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 namespace {
 
@@ -69,19 +69,45 @@ struct ReloadCase {
 void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.name; }
 
 const ReloadCase kReloadCases[] = {
-    {"NothingChanged", false, false, false, Service::Running, true, true, 0,
-     {"DEBUG: ===> no changes."}},
+    {"NothingChanged", false, false, false, Service::Running, true, true, 0, {"DEBUG: ===> no changes."}},
     {"CommitChanged", false, true, false, Service::Running, true, true, 1, {}},
     {"HandlerAskedWithoutChange", true, false, false, Service::Running, true, true, 1, {}},
-    {"NoServiceToReload", false, true, false, Service::None, true, true, 0,
-     {"DEBUG: ===> no service to reload."}},
-    {"StoppedStaysStopped", false, true, false, Service::Stopped, true, true, 0,
+    {"NoServiceToReload", false, true, false, Service::None, true, true, 0, {"DEBUG: ===> no service to reload."}},
+    {"StoppedStaysStopped",
+     false,
+     true,
+     false,
+     Service::Stopped,
+     true,
+     true,
+     0,
      {"DEBUG: ===> service is stopped, no reload."}},
-    {"ReloadRefusedIsOnlyAWarning", false, true, false, Service::Running, false, true, 1,
+    {"ReloadRefusedIsOnlyAWarning",
+     false,
+     true,
+     false,
+     Service::Running,
+     false,
+     true,
+     1,
      {"WARNING: ===> error on service reload."}},
-    {"ControlToolMissingIsAFailure", false, true, false, Service::ToolMissing, true, false, 0,
+    {"ControlToolMissingIsAFailure",
+     false,
+     true,
+     false,
+     Service::ToolMissing,
+     true,
+     false,
+     0,
      {"DEBUG: ===> failed to configure 'svc': control tool cannot be run"}},
-    {"CommitFailure", true, false, true, Service::Running, true, false, 0,
+    {"CommitFailure",
+     true,
+     false,
+     true,
+     Service::Running,
+     true,
+     false,
+     0,
      {"DEBUG: ===> failed to configure 'svc': disk full"}},
 };
 

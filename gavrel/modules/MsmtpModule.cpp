@@ -2,8 +2,7 @@
 
 MsmtpModule::MsmtpModule() : MsmtpModule(kConfigPath) {}
 
-MsmtpModule::MsmtpModule(const std::string& path)
-    : FileModule(ConfigFile{path, {}, {}}, isRegularFile(path)) {}
+MsmtpModule::MsmtpModule(const std::string& path) : FileModule(ConfigFile{path, {}, {}}, isRegularFile(path)) {}
 
 namespace msmtp {
 

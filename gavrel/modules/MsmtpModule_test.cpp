@@ -28,12 +28,11 @@ TEST_F(MsmtpModuleTest, EverySettingIsRecordedButNothingIsWritten) {
     module.setCertificate("msmtp", emptyFileHandle());
     EXPECT_TRUE(module.reload("msmtp"));
     EXPECT_THAT(log.lines(),
-                ElementsAre(
-                    "DEBUG: ===> at the moment, protocols and ciphers management is not supported.",
-                    "DEBUG: ===> at the moment, TLS compression management is not supported.",
-                    "DEBUG: ===> at the moment, DH param size management is not supported.",
-                    "DEBUG: ===> at the moment, SSL certificate management is not supported.",
-                    "DEBUG: ===> no changes."));
+                ElementsAre("DEBUG: ===> at the moment, protocols and ciphers management is not supported.",
+                            "DEBUG: ===> at the moment, TLS compression management is not supported.",
+                            "DEBUG: ===> at the moment, DH param size management is not supported.",
+                            "DEBUG: ===> at the moment, SSL certificate management is not supported.",
+                            "DEBUG: ===> no changes."));
     EXPECT_THAT(changedServices(), ElementsAre("msmtp", "msmtp", "msmtp", "msmtp"));
     EXPECT_EQ(content(), text);
 }

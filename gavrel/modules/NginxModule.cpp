@@ -19,8 +19,7 @@ bool NginxSyntaxModule::onSetDhParam(unsigned size) {
     return true;
 }
 
-NginxModule::NginxModule()
-    : NginxModule(std::make_shared<quelm::process::NginxService>(), kConfigPath) {}
+NginxModule::NginxModule() : NginxModule(std::make_shared<quelm::process::NginxService>(), kConfigPath) {}
 
 NginxModule::NginxModule(std::shared_ptr<quelm::process::Service> service, std::string path)
     : NginxSyntaxModule(std::move(service), ConfigFile{std::move(path), {}, {}}) {}

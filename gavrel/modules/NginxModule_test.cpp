@@ -17,8 +17,7 @@ namespace {
 
 struct Maker {
     const char* name;
-    std::function<std::unique_ptr<Module>(std::shared_ptr<quelm::process::Service>, std::string)>
-        make;
+    std::function<std::unique_ptr<Module>(std::shared_ptr<quelm::process::Service>, std::string)> make;
 };
 
 void PrintTo(const Maker& m, std::ostream* os) { *os << m.name; }
@@ -31,8 +30,7 @@ Maker maker(const char* name) {
 }
 
 /// nginx and the panel's web server share the nginx syntax.
-class NginxSyntax : public quelm::test::ModuleFileTest,
-                    public ::testing::WithParamInterface<Maker> {
+class NginxSyntax : public quelm::test::ModuleFileTest, public ::testing::WithParamInterface<Maker> {
 protected:
     std::unique_ptr<Module> module = GetParam().make(service, path);
 };
@@ -43,11 +41,10 @@ TEST_P(NginxSyntax, ProtocolsAndDhParamsAreWrittenInCallOrderByOneCommit) {
     module->setProtocol("nginx", Protocol{{"TLSv1.2"}, {"a", "b"}});
     module->setDhParam("nginx", 2048);
     EXPECT_TRUE(module->reload("nginx"));
-    EXPECT_EQ(content(),
-              "ssl_protocols TLSv1.2;\n"
-              "ssl_ciphers a:b;\n"
-              "ssl_prefer_server_ciphers on;\n"
-              "ssl_dhparam /usr/local/qlm/etc/dhparams2048.pem;\n");
+    EXPECT_EQ(content(), "ssl_protocols TLSv1.2;\n"
+                         "ssl_ciphers a:b;\n"
+                         "ssl_prefer_server_ciphers on;\n"
+                         "ssl_dhparam /usr/local/qlm/etc/dhparams2048.pem;\n");
     EXPECT_EQ(service->reloads, 1);
 }
 
@@ -85,8 +82,7 @@ TEST(NginxModuleSandbox, RepeatedDhParamsReloadTheRunningServiceEachTime) {
     quelm::test::Sandbox box;
     box.service("nginx", true, true);
     box.setup("mkdir -p /etc/nginx/conf.d && touch /etc/nginx/nginx.conf");
-    const auto r = runModuleDriver(box, "dh nginx 2048 commit dh nginx 2048 commit",
-                             "/etc/nginx/conf.d/ssl.conf");
+    const auto r = runModuleDriver(box, "dh nginx 2048 commit dh nginx 2048 commit", "/etc/nginx/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("ssl.conf"), "ssl_dhparam /usr/local/qlm/etc/dhparams2048.pem;\n");
     EXPECT_EQ(r.out, "reload nginx ok\nreload nginx ok\nexit 0\n");
@@ -124,10 +120,9 @@ TEST(KorrinModuleSandbox, MissingDirectoryFailsTheCommit) {
     box.service("korrin", true, true);
     const auto r = runModuleDriver(box, "protocol korrin TLSv1.2 HIGH commit", "/etc/korrin/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "DEBUG: ===> failed to configure 'korrin': Can not create temporary file for "
-              "'/etc/korrin/conf.d/ssl.conf'.\n"
-              "reload korrin failed\n"
-              "exit 1\n");
+    EXPECT_EQ(r.out, "DEBUG: ===> failed to configure 'korrin': Can not create temporary file for "
+                     "'/etc/korrin/conf.d/ssl.conf'.\n"
+                     "reload korrin failed\n"
+                     "exit 1\n");
     EXPECT_THAT(box.calls(), Not(Contains("quelmrc korrin reload")));
 }

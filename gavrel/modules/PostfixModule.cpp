@@ -14,17 +14,14 @@
 namespace bp = boost::process;
 namespace fs = std::filesystem;
 
-PostfixModule::PostfixModule()
-    : PostfixModule(std::make_shared<quelm::process::PostfixService>()) {}
+PostfixModule::PostfixModule() : PostfixModule(std::make_shared<quelm::process::PostfixService>()) {}
 
 PostfixModule::PostfixModule(const std::shared_ptr<quelm::process::PostfixService>& service)
     : PostfixModule(service, service->postconf(), kCertificateDir) {}
 
-PostfixModule::PostfixModule(std::shared_ptr<quelm::process::Service> service,
-                             std::string postconf, std::string certificateDir)
-    : service_(std::move(service)),
-      postconf_(std::move(postconf)),
-      certificateDir_(std::move(certificateDir)) {}
+PostfixModule::PostfixModule(std::shared_ptr<quelm::process::Service> service, std::string postconf,
+                             std::string certificateDir)
+    : service_(std::move(service)), postconf_(std::move(postconf)), certificateDir_(std::move(certificateDir)) {}
 
 bool PostfixModule::isInstalled() { return service_->isInstalled(); }
 
@@ -47,8 +44,7 @@ bool PostfixModule::onSetTlsCompression(bool) {
         settings_.push_back("tls_ssl_options=no_compression");
     } else {
         BOOST_LOG_SEV(quelm::log::logger(), quelm::log::DEBUG)
-            << "===> skip disabling TLS compression on postfix '" << service_->versionString()
-            << "' < '2.11'.";
+            << "===> skip disabling TLS compression on postfix '" << service_->versionString() << "' < '2.11'.";
     }
     return false;
 }

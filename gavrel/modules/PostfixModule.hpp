@@ -20,8 +20,7 @@ public:
     PostfixModule();
     /// Runs `postconf` for the settings of `service`, whose version decides
     /// about compression; certificates are in `certificateDir`.
-    PostfixModule(std::shared_ptr<quelm::process::Service> service, std::string postconf,
-                  std::string certificateDir);
+    PostfixModule(std::shared_ptr<quelm::process::Service> service, std::string postconf, std::string certificateDir);
 
     bool isInstalled() override;
     bool onSetProtocol(const Protocol& protocol) override;

@@ -27,8 +27,11 @@ protected:
     void SetUp() override {
         ModuleFileTest::SetUp();
         std::ofstream(postconf) << "#!/bin/sh\n"
-                                   "cd '" << dir.path("").string() << "' || exit 99\n"
-                                   R"(for a in "$@"; do printf '[%s]' "$a"; done >> runs)" "\n"
+                                   "cd '"
+                                << dir.path("").string()
+                                << "' || exit 99\n"
+                                   R"(for a in "$@"; do printf '[%s]' "$a"; done >> runs)"
+                                   "\n"
                                    "echo >> runs\n"
                                    "[ -f fail-at ] && [ $(wc -l < runs) -eq $(cat fail-at) ] && exit 1\n"
                                    "exit 0\n";
@@ -55,11 +58,10 @@ TEST_F(PostfixModuleTest, ProtocolsAreFiveSettingsEachOneArgument) {
     module.setProtocol("postfix", kProtocol);
     EXPECT_THAT(runs(), IsEmpty());
     EXPECT_TRUE(module.reload("postfix"));
-    EXPECT_THAT(runs(), ElementsAre("[-e][smtpd_tls_ciphers=medium]",
-                                    "[-e][smtpd_tls_mandatory_ciphers=medium]",
-                                    "[-e][tls_medium_cipherlist=a:b]",
-                                    "[-e][smtpd_tls_mandatory_protocols=TLSv1.1 TLSv1.2]",
-                                    "[-e][smtpd_tls_protocols=TLSv1.1 TLSv1.2]"));
+    EXPECT_THAT(runs(),
+                ElementsAre("[-e][smtpd_tls_ciphers=medium]", "[-e][smtpd_tls_mandatory_ciphers=medium]",
+                            "[-e][tls_medium_cipherlist=a:b]", "[-e][smtpd_tls_mandatory_protocols=TLSv1.1 TLSv1.2]",
+                            "[-e][smtpd_tls_protocols=TLSv1.1 TLSv1.2]"));
     EXPECT_EQ(service->reloads, 1);
 
     // postconf does not say whether a value was new: every applied queue reloads.
@@ -82,10 +84,10 @@ TEST_F(PostfixModuleTest, SetAndDefaultCertificateRunEightSettingsAndOneReload) 
     module.setCertificate("postfix", emptyFileHandle());
     EXPECT_TRUE(module.reload("postfix"));
     const std::string fallback = dir.path("postfix_default.pem").string();
-    EXPECT_THAT(runs(), ElementsAre(::testing::_, ::testing::_, ::testing::_, ::testing::_,
-                                    ::testing::_, "[-e][smtpd_tls_security_level=may]",
-                                    "[-e][smtpd_tls_key_file=$smtpd_tls_cert_file]",
-                                    "[-e][smtpd_tls_cert_file=" + fallback + "]"));
+    EXPECT_THAT(runs(),
+                ElementsAre(::testing::_, ::testing::_, ::testing::_, ::testing::_, ::testing::_,
+                            "[-e][smtpd_tls_security_level=may]", "[-e][smtpd_tls_key_file=$smtpd_tls_cert_file]",
+                            "[-e][smtpd_tls_cert_file=" + fallback + "]"));
     EXPECT_EQ(service->reloads, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path("postfix.pem")));
 }
@@ -104,20 +106,17 @@ TEST_F(PostfixModuleTest, FailingRunStopsTheCommitWithoutReload) {
     std::ofstream(dir.path("fail-at")) << "2";
     module.setProtocol("postfix", kProtocol);
     EXPECT_FALSE(module.reload("postfix"));
-    EXPECT_THAT(runs(), ElementsAre("[-e][smtpd_tls_ciphers=medium]",
-                                    "[-e][smtpd_tls_mandatory_ciphers=medium]"));
+    EXPECT_THAT(runs(), ElementsAre("[-e][smtpd_tls_ciphers=medium]", "[-e][smtpd_tls_mandatory_ciphers=medium]"));
     EXPECT_EQ(service->reloads, 0);
     EXPECT_EQ(quelm::test::exitCode(), 1);
-    EXPECT_EQ(quelm::test::lastReason(),
-              "failed to configure 'postfix': " + postconf + " exit with error_code 1.");
+    EXPECT_EQ(quelm::test::lastReason(), "failed to configure 'postfix': " + postconf + " exit with error_code 1.");
 }
 
 namespace {
 
 using quelm::test::VersionCase;
 
-class PostfixCompression : public PostfixModuleTest,
-                           public ::testing::WithParamInterface<VersionCase> {};
+class PostfixCompression : public PostfixModuleTest, public ::testing::WithParamInterface<VersionCase> {};
 
 } // namespace
 
@@ -127,11 +126,10 @@ TEST_P(PostfixCompression, OnlyVersionsFrom2_11CanSwitchItOff) {
     module.setTlsCompression("postfix", false);
     EXPECT_TRUE(module.reload("postfix"));
     if (GetParam().skipped) {
-        EXPECT_THAT(log.lines(),
-                    ElementsAre(std::string("DEBUG: ===> skip disabling TLS compression on "
-                                            "postfix '") +
-                                    GetParam().skipped + "' < '2.11'.",
-                                "DEBUG: ===> no changes."));
+        EXPECT_THAT(log.lines(), ElementsAre(std::string("DEBUG: ===> skip disabling TLS compression on "
+                                                         "postfix '") +
+                                                 GetParam().skipped + "' < '2.11'.",
+                                             "DEBUG: ===> no changes."));
         EXPECT_THAT(runs(), IsEmpty());
     } else {
         EXPECT_THAT(log.lines(), IsEmpty());
@@ -140,12 +138,9 @@ TEST_P(PostfixCompression, OnlyVersionsFrom2_11CanSwitchItOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, PostfixCompression,
-                         ::testing::Values(VersionCase{{2, 10, 1}, "2.10.1"},
-                                           VersionCase{{}, ""},
-                                           VersionCase{{2}, "2"},
-                                           VersionCase{{1, 12, 0}, "1.12.0"},
-                                           VersionCase{{2, 11, 0}, nullptr},
-                                           VersionCase{{3, 0}, nullptr},
+                         ::testing::Values(VersionCase{{2, 10, 1}, "2.10.1"}, VersionCase{{}, ""},
+                                           VersionCase{{2}, "2"}, VersionCase{{1, 12, 0}, "1.12.0"},
+                                           VersionCase{{2, 11, 0}, nullptr}, VersionCase{{3, 0}, nullptr},
                                            VersionCase{{3, 1, 4}, nullptr}));
 
 TEST(PostfixModuleSandbox, SettingsGoThroughPostconfAndPostfixIsReloaded) {
@@ -154,19 +149,16 @@ TEST(PostfixModuleSandbox, SettingsGoThroughPostconfAndPostfixIsReloaded) {
     box.service("postfix", true, true);
     box.state("postconf/d.out", "mail_version = 3.4.14\n");
     box.setup("install_fake postconf /usr/sbin/postconf");
-    const auto r = quelm::test::runDriverThen(
-        box, "installed postfix protocol postfix TLSv1.2 HIGH compression postfix commit");
+    const auto r =
+        quelm::test::runDriverThen(box, "installed postfix protocol postfix TLSv1.2 HIGH compression postfix commit");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "installed postfix yes\nreload postfix ok\nexit 0\n");
     std::vector<std::string> settings;
     for (const std::string& call : box.calls())
         if (call.rfind("postconf -e ", 0) == 0) settings.push_back(call.substr(12));
-    EXPECT_THAT(settings, ElementsAre("smtpd_tls_ciphers=medium",
-                                      "smtpd_tls_mandatory_ciphers=medium",
-                                      "tls_medium_cipherlist=HIGH",
-                                      "smtpd_tls_mandatory_protocols=TLSv1.2",
-                                      "smtpd_tls_protocols=TLSv1.2",
-                                      "tls_ssl_options=no_compression"));
+    EXPECT_THAT(settings, ElementsAre("smtpd_tls_ciphers=medium", "smtpd_tls_mandatory_ciphers=medium",
+                                      "tls_medium_cipherlist=HIGH", "smtpd_tls_mandatory_protocols=TLSv1.2",
+                                      "smtpd_tls_protocols=TLSv1.2", "tls_ssl_options=no_compression"));
     EXPECT_THAT(box.calls(), ::testing::Contains("postconf -d mail_version"));
     EXPECT_EQ(box.calls().back(), "quelmrc postfix reload");
 }

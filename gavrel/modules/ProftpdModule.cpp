@@ -9,9 +9,7 @@
 ProftpdModule::ProftpdModule() : ProftpdModule(kMainConfigPath, kConfigPath) {}
 
 ProftpdModule::ProftpdModule(const std::string& mainConfig, std::string path)
-    : FileModule(ConfigFile{std::move(path),
-                            {"<Global>", "<IfModule mod_tls.c>"},
-                            {"</IfModule>", "</Global>"}},
+    : FileModule(ConfigFile{std::move(path), {"<Global>", "<IfModule mod_tls.c>"}, {"</IfModule>", "</Global>"}},
                  isRegularFile(mainConfig)) {}
 
 bool ProftpdModule::onSetProtocol(const Protocol& protocol) {

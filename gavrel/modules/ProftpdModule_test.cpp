@@ -31,13 +31,12 @@ TEST_F(ProftpdModuleTest, NewFileHoldsTheDirectivesInsideTheGlobalTlsBlock) {
     quelm::test::LogCapture log;
     module.setProtocol("proftpd", kProtocol);
     EXPECT_TRUE(module.reload("proftpd"));
-    EXPECT_EQ(content(),
-              "<Global>\n"
-              "<IfModule mod_tls.c>\n"
-              "TLSProtocol TLSv1.1 TLSv1.2\n"
-              "TLSCipherSuite HIGH:!aNULL\n"
-              "</IfModule>\n"
-              "</Global>\n");
+    EXPECT_EQ(content(), "<Global>\n"
+                         "<IfModule mod_tls.c>\n"
+                         "TLSProtocol TLSv1.1 TLSv1.2\n"
+                         "TLSCipherSuite HIGH:!aNULL\n"
+                         "</IfModule>\n"
+                         "</Global>\n");
     EXPECT_THAT(log.lines(), ElementsAre("DEBUG: ===> no service to reload."));
 }
 
@@ -46,13 +45,12 @@ TEST_F(ProftpdModuleTest, DhParamsGetABlockOfTheirOwnAndARepeatedSetChangesNothi
     ASSERT_TRUE(module.commit());
     module.setDhParam("proftpd", 2048);
     EXPECT_TRUE(module.reload("proftpd"));
-    const std::string expected =
-        "<Global>\n<IfModule mod_tls.c>\n"
-        "TLSProtocol TLSv1.1 TLSv1.2\nTLSCipherSuite HIGH:!aNULL\n"
-        "</IfModule>\n</Global>\n"
-        "<Global>\n<IfModule mod_tls.c>\n"
-        "TLSDHParamFile /usr/local/qlm/etc/dhparams2048.pem\n"
-        "</IfModule>\n</Global>\n";
+    const std::string expected = "<Global>\n<IfModule mod_tls.c>\n"
+                                 "TLSProtocol TLSv1.1 TLSv1.2\nTLSCipherSuite HIGH:!aNULL\n"
+                                 "</IfModule>\n</Global>\n"
+                                 "<Global>\n<IfModule mod_tls.c>\n"
+                                 "TLSDHParamFile /usr/local/qlm/etc/dhparams2048.pem\n"
+                                 "</IfModule>\n</Global>\n";
     EXPECT_EQ(content(), expected);
 
     quelm::test::LogCapture log;
@@ -81,18 +79,15 @@ TEST(ProftpdModuleSandbox, WritesItsOwnFileAndReloadsNothing) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     box.setup("echo 'Include /etc/proftpd.d/*.conf' > /etc/proftpd.conf\nmkdir /etc/proftpd.d");
-    const auto r = quelm::test::runDriverThen(
-        box, "installed proftpd protocol proftpd TLSv1.2 HIGH commit",
-        quelm::test::keep("/etc/proftpd.d/ssl.conf", "ssl.conf"));
+    const auto r = quelm::test::runDriverThen(box, "installed proftpd protocol proftpd TLSv1.2 HIGH commit",
+                                              quelm::test::keep("/etc/proftpd.d/ssl.conf", "ssl.conf"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "DEBUG: ===> no service to reload.\n"
-              "installed proftpd yes\n"
-              "reload proftpd ok\n"
-              "exit 0\n");
-    EXPECT_EQ(box.read("ssl.conf"),
-              "<Global>\n<IfModule mod_tls.c>\nTLSProtocol TLSv1.2\nTLSCipherSuite HIGH\n"
-              "</IfModule>\n</Global>\n");
+    EXPECT_EQ(r.out, "DEBUG: ===> no service to reload.\n"
+                     "installed proftpd yes\n"
+                     "reload proftpd ok\n"
+                     "exit 0\n");
+    EXPECT_EQ(box.read("ssl.conf"), "<Global>\n<IfModule mod_tls.c>\nTLSProtocol TLSv1.2\nTLSCipherSuite HIGH\n"
+                                    "</IfModule>\n</Global>\n");
     EXPECT_THAT(box.calls(), ::testing::IsEmpty());
 }
 

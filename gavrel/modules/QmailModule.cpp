@@ -28,14 +28,11 @@ quelm::ApplicationError failure(const char* format, const std::string& name) {
 } // namespace
 
 QmailModule::QmailModule()
-    : QmailModule(std::make_shared<quelm::process::QmailService>(), kControlDir, "qmaild",
-                  "qmail") {}
+    : QmailModule(std::make_shared<quelm::process::QmailService>(), kControlDir, "qmaild", "qmail") {}
 
-QmailModule::QmailModule(std::shared_ptr<quelm::process::Service> service,
-                         std::string controlDir, std::string user, std::string group)
-    : service_(std::move(service)),
-      controlDir_(std::move(controlDir)),
-      user_(std::move(user)),
+QmailModule::QmailModule(std::shared_ptr<quelm::process::Service> service, std::string controlDir, std::string user,
+                         std::string group)
+    : service_(std::move(service)), controlDir_(std::move(controlDir)), user_(std::move(user)),
       group_(std::move(group)) {}
 
 bool QmailModule::isInstalled() { return service_->isInstalled(); }
@@ -95,8 +92,7 @@ void QmailModule::setPermissions(const std::string& path) {
     lookUpAccounts();
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
                     fs::perm_options::replace);
-    if (::chown(path.c_str(), *uid_, *gid_) != 0)
-        throw failure("Can't change owner for the file '%1%'.", path);
+    if (::chown(path.c_str(), *uid_, *gid_) != 0) throw failure("Can't change owner for the file '%1%'.", path);
 }
 
 namespace qmail {

@@ -18,8 +18,8 @@ public:
 
     QmailModule();
     /// Keeps the certificates in `controlDir`, owned by `user` and `group`.
-    QmailModule(std::shared_ptr<quelm::process::Service> service, std::string controlDir,
-                std::string user, std::string group);
+    QmailModule(std::shared_ptr<quelm::process::Service> service, std::string controlDir, std::string user,
+                std::string group);
 
     bool isInstalled() override;
     /// Installs or restores the certificate at once; the running service is

@@ -4,8 +4,7 @@
 
 #include "gavrel/modules/ModuleRegistry.hpp"
 
-std::vector<ReloadResult> reloadChangedServices(
-    const std::function<void(const std::string& service)>& starting) {
+std::vector<ReloadResult> reloadChangedServices(const std::function<void(const std::string& service)>& starting) {
     std::vector<std::string>& changed = changedServices();
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());

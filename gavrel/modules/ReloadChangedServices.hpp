@@ -14,5 +14,4 @@ struct ReloadResult {
 /// Commits and reloads each service of the change list once, in byte order
 /// of the names, then empties the list. A failure is reported by its module
 /// and the other services go on. `starting`, when given, runs before each.
-std::vector<ReloadResult> reloadChangedServices(
-    const std::function<void(const std::string& service)>& starting = {});
+std::vector<ReloadResult> reloadChangedServices(const std::function<void(const std::string& service)>& starting = {});

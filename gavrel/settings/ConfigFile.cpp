@@ -136,10 +136,10 @@ private:
     std::vector<char> block_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    off_t blockOffset_ = 0;  ///< where block_ starts in the file
-    std::string long_;       ///< a line that spans blocks
+    off_t blockOffset_ = 0; ///< where block_ starts in the file
+    std::string long_;      ///< a line that spans blocks
     off_t longOffset_ = 0;
-    bool spanned_ = false;   ///< the last line returned was long_
+    bool spanned_ = false; ///< the last line returned was long_
 };
 
 } // namespace

@@ -44,7 +44,7 @@ protected:
 struct MatchCase {
     const char* line;
     const char* key;
-    const char* rewritten;  ///< the line after the edit, or nullptr: no match
+    const char* rewritten; ///< the line after the edit, or nullptr: no match
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os) {
@@ -52,38 +52,36 @@ void PrintTo(const MatchCase& c, std::ostream* os) {
         << ::testing::PrintToString(std::string(c.key));
 }
 
-class ConfigFileMatchTest : public ConfigFileTest,
-                            public ::testing::WithParamInterface<MatchCase> {};
+class ConfigFileMatchTest : public ConfigFileTest, public ::testing::WithParamInterface<MatchCase> {};
 
 TEST_P(ConfigFileMatchTest, RewritesOnlyALineThatCarriesTheKey) {
     const MatchCase& c = GetParam();
     writeFile(path(), std::string(c.line) + "\n");
     std::vector<Directive> directives{{c.key, "NEW"}};
     EXPECT_TRUE(updateConfigFile({path(), {}, {}}, directives));
-    const std::string expected = c.rewritten ? std::string(c.rewritten) + "\n"
-                                             : std::string(c.line) + "\n" + c.key + "NEW\n";
+    const std::string expected =
+        c.rewritten ? std::string(c.rewritten) + "\n" : std::string(c.line) + "\n" + c.key + "NEW\n";
     EXPECT_EQ(readFile(path()), expected);
     // Callers that count a key's lines see them as the editor does.
     EXPECT_EQ(lineCarriesKey(c.line, c.key), c.rewritten != nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ConfigFileMatchTest,
-    ::testing::Values(
-        MatchCase{"    SSLProtocol all -SSLv2 # old", "SSLProtocol ", "    SSLProtocol NEW"},
-        MatchCase{"\t SSLProtocol all", "SSLProtocol ", "\t SSLProtocol NEW"},
-        MatchCase{"sslprotocol all", "SSLProtocol ", "SSLProtocol NEW"},
-        MatchCase{"SSLProtocol\tall", "SSLProtocol ", "SSLProtocol NEW"},
-        MatchCase{"SSLProtocol", "SSLProtocol ", "SSLProtocol NEW"},
-        MatchCase{"SSLProtocol all\r", "SSLProtocol ", "SSLProtocol NEW"},
-        MatchCase{"SSLProtocolX on", "SSLProtocol ", nullptr},
-        MatchCase{"SSLProtocol=all", "SSLProtocol ", nullptr},
-        MatchCase{"SSLProtocol\r", "SSLProtocol ", nullptr},
-        MatchCase{"SSLProto", "SSLProtocol ", nullptr},
-        MatchCase{"#SSLProtocol all", "SSLProtocol ", nullptr},
-        MatchCase{"TLS_PROTOCOL=TLSv1", "TLS_PROTOCOL=", "TLS_PROTOCOL=NEW"},
-        MatchCase{"TLS_PROTOCOL =TLSv1", "TLS_PROTOCOL=", "TLS_PROTOCOL=NEW"},
-        MatchCase{"TLS_PROTOCOLS=x", "TLS_PROTOCOL=", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Lines, ConfigFileMatchTest,
+                         ::testing::Values(MatchCase{"    SSLProtocol all -SSLv2 # old", "SSLProtocol ",
+                                                     "    SSLProtocol NEW"},
+                                           MatchCase{"\t SSLProtocol all", "SSLProtocol ", "\t SSLProtocol NEW"},
+                                           MatchCase{"sslprotocol all", "SSLProtocol ", "SSLProtocol NEW"},
+                                           MatchCase{"SSLProtocol\tall", "SSLProtocol ", "SSLProtocol NEW"},
+                                           MatchCase{"SSLProtocol", "SSLProtocol ", "SSLProtocol NEW"},
+                                           MatchCase{"SSLProtocol all\r", "SSLProtocol ", "SSLProtocol NEW"},
+                                           MatchCase{"SSLProtocolX on", "SSLProtocol ", nullptr},
+                                           MatchCase{"SSLProtocol=all", "SSLProtocol ", nullptr},
+                                           MatchCase{"SSLProtocol\r", "SSLProtocol ", nullptr},
+                                           MatchCase{"SSLProto", "SSLProtocol ", nullptr},
+                                           MatchCase{"#SSLProtocol all", "SSLProtocol ", nullptr},
+                                           MatchCase{"TLS_PROTOCOL=TLSv1", "TLS_PROTOCOL=", "TLS_PROTOCOL=NEW"},
+                                           MatchCase{"TLS_PROTOCOL =TLSv1", "TLS_PROTOCOL=", "TLS_PROTOCOL=NEW"},
+                                           MatchCase{"TLS_PROTOCOLS=x", "TLS_PROTOCOL=", nullptr}));
 
 TEST_F(ConfigFileTest, AppliesDirectivesInQueueOrder) {
     const struct {
@@ -95,8 +93,7 @@ TEST_F(ConfigFileTest, AppliesDirectivesInQueueOrder) {
         {"only the first line with a key", "a 1\nb 2\na 3\n", {{"a ", "x"}}, "a x\nb 2\na 3\n"},
         {"a key queued twice, two lines", "a 1\na 2\n", {{"a ", "x"}, {"a ", "y"}}, "a x\na y\n"},
         {"a key queued twice, one line", "a 1\n", {{"a ", "x"}, {"a ", "y"}}, "a x\na y\n"},
-        {"unmatched appended in order", "b 1\n", {{"c ", "z"}, {"b ", "y"}, {"a ", "x"}},
-         "b y\nc z\na x\n"},
+        {"unmatched appended in order", "b 1\n", {{"c ", "z"}, {"b ", "y"}, {"a ", "x"}}, "b y\nc z\na x\n"},
         {"blank lines kept", "\n \t\na 1\n", {{"a ", "x"}}, "\n \t\na x\n"},
         {"last line gains a line feed", "b 2\na 1", {{"a ", "x"}}, "b 2\na x\n"},
         {"empty value", "a 1\n", {{"a ", ""}}, "a \n"},
@@ -145,7 +142,8 @@ TEST_F(ConfigFileTest, LargeFileIsEditedInBoundedMemory) {
     ASSERT_GE(editor, 0);
     if (editor == 0) {
         ::freopen("/dev/null", "w", stdout);
-        ::execl(CONFIG_DRIVER, CONFIG_DRIVER, path().c_str(), "ssl_protocols ", "TLSv1.2;", static_cast<char*>(nullptr));
+        ::execl(CONFIG_DRIVER, CONFIG_DRIVER, path().c_str(), "ssl_protocols ", "TLSv1.2;",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -168,8 +166,7 @@ TEST_F(ConfigFileTest, CreatesAMissingFileWithTheFrameAndLeavesItAloneWhenItRead
     const std::vector<Directive> queue{{"SSLProtocol ", "+TLSv1.2"}, {"SSLCipherSuite ", "HIGH"}};
     std::vector<Directive> directives = queue;
     EXPECT_TRUE(updateConfigFile(file, directives));
-    EXPECT_EQ(readFile(path()),
-              "<IfModule mod_ssl.c>\nSSLProtocol +TLSv1.2\nSSLCipherSuite HIGH\n</IfModule>\n");
+    EXPECT_EQ(readFile(path()), "<IfModule mod_ssl.c>\nSSLProtocol +TLSv1.2\nSSLCipherSuite HIGH\n</IfModule>\n");
     EXPECT_EQ(fs::status(path()).permissions(), static_cast<fs::perms>(0644));
     EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
 
@@ -191,8 +188,8 @@ TEST_F(ConfigFileTest, NewFileIsNeverWritableByGroupOrOthers) {
                  {"027", static_cast<fs::perms>(0640)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("umask ") + c.umask);
-        const std::string command = std::string("umask ") + c.umask + " && '" + CONFIG_DRIVER + "' '" + path() +
-                                    "' 'a ' x >/dev/null";
+        const std::string command =
+            std::string("umask ") + c.umask + " && '" + CONFIG_DRIVER + "' '" + path() + "' 'a ' x >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(readFile(path()), "a x\n");
         EXPECT_EQ(fs::status(path()).permissions(), c.mode);
@@ -205,9 +202,8 @@ TEST_F(ConfigFileTest, AppendsAFramedBlockOnEveryRunThatAppends) {
     writeFile(path(), "<Global>\n<IfModule mod_tls.c>\nTLSProtocol TLSv1\n</IfModule>\n</Global>\n");
     std::vector<Directive> directives{{"TLSProtocol ", "TLSv1.2"}, {"TLSCipherSuite ", "HIGH"}};
     EXPECT_TRUE(updateConfigFile(file, directives));
-    EXPECT_EQ(readFile(path()),
-              "<Global>\n<IfModule mod_tls.c>\nTLSProtocol TLSv1.2\n</IfModule>\n</Global>\n"
-              "<Global>\n<IfModule mod_tls.c>\nTLSCipherSuite HIGH\n</IfModule>\n</Global>\n");
+    EXPECT_EQ(readFile(path()), "<Global>\n<IfModule mod_tls.c>\nTLSProtocol TLSv1.2\n</IfModule>\n</Global>\n"
+                                "<Global>\n<IfModule mod_tls.c>\nTLSCipherSuite HIGH\n</IfModule>\n</Global>\n");
 }
 
 TEST_F(ConfigFileTest, UnchangedFileKeepsItsBytesAndTime) {
@@ -297,8 +293,7 @@ TEST_F(ConfigFileTest, UnreadableTargetIsLeftAsItWas) {
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          [](const fs::path& p) { return fs::is_fifo(p); }},
         // Reading from offset 0 of a process's memory fails, even as root.
-        {"a file that fails mid-read",
-         [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
+        {"a file that fails mid-read", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
          [](const fs::path& p) { return fs::is_symlink(p); }},
     };
     for (const auto& c : cases) {
@@ -328,23 +323,26 @@ TEST(ConfigFileSandbox, FullDiskLeavesTheTargetWhole) {
         box.setup(std::string("d=/etc/nginx/conf.d\n"
                               "mkdir -p $d\n"
                               "mount -t tmpfs -o size=64k tmpfs $d\n"
-                              R"(printf 'ssl_protocols TLSv1;\n' > $d/ssl.conf)" "\n") +
+                              R"(printf 'ssl_protocols TLSv1;\n' > $d/ssl.conf)"
+                              "\n") +
                   (hardLinked ? "ln $d/ssl.conf $d/linked.conf\n" : "") +
                   "dd if=/dev/zero of=$d/filler bs=1k 2>/dev/null || true\n");
-        const quelm::test::SandboxRun r = box.run(
-            std::string("d=/etc/nginx/conf.d\n"
-                        R"(v=$(head -c 5000 /dev/zero | tr '\0' x))" "\n'") +
-            CONFIG_DRIVER +
-            R"(' $d/ssl.conf 'ssl_protocols ' "$v")" "\n"
-            "rc=$?\n"
-            R"(cp $d/ssl.conf "$SANDBOX_DIR/after")" "\n"
-            R"(ls -A $d > "$SANDBOX_DIR/listing")" "\n"
-            "exit $rc\n");
+        const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n"
+                                                              R"(v=$(head -c 5000 /dev/zero | tr '\0' x))"
+                                                              "\n'") +
+                                                  CONFIG_DRIVER +
+                                                  R"(' $d/ssl.conf 'ssl_protocols ' "$v")"
+                                                  "\n"
+                                                  "rc=$?\n"
+                                                  R"(cp $d/ssl.conf "$SANDBOX_DIR/after")"
+                                                  "\n"
+                                                  R"(ls -A $d > "$SANDBOX_DIR/listing")"
+                                                  "\n"
+                                                  "exit $rc\n");
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_THAT(r.err, HasSubstr("No space left on device"));
         EXPECT_EQ(box.read("after"), "ssl_protocols TLSv1;\n");
-        EXPECT_EQ(box.read("listing"),
-                  hardLinked ? "filler\nlinked.conf\nssl.conf\n" : "filler\nssl.conf\n");
+        EXPECT_EQ(box.read("listing"), hardLinked ? "filler\nlinked.conf\nssl.conf\n" : "filler\nssl.conf\n");
     }
 }
 
@@ -355,16 +353,21 @@ TEST(ConfigFileSandbox, BindMountedTargetIsRewrittenInPlace) {
     quelm::test::Sandbox box;
     box.setup("d=/etc/nginx/conf.d\n"
               "mkdir -p $d\n"
-              R"(printf 'ssl_protocols TLSv1;\n' > /root/ssl.conf)" "\n"
+              R"(printf 'ssl_protocols TLSv1;\n' > /root/ssl.conf)"
+              "\n"
               "touch $d/ssl.conf\n"
               "mount --bind /root/ssl.conf $d/ssl.conf\n");
     const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n"
-                                                          R"(stat -c %i $d/ssl.conf > "$SANDBOX_DIR/before")" "\n'") +
+                                                          R"(stat -c %i $d/ssl.conf > "$SANDBOX_DIR/before")"
+                                                          "\n'") +
                                               CONFIG_DRIVER +
                                               "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n"
-                                              R"(stat -c %i $d/ssl.conf /root/ssl.conf > "$SANDBOX_DIR/after")" "\n"
-                                              R"(cat /root/ssl.conf > "$SANDBOX_DIR/source")" "\n"
-                                              R"(ls -A $d > "$SANDBOX_DIR/listing")" "\n");
+                                              R"(stat -c %i $d/ssl.conf /root/ssl.conf > "$SANDBOX_DIR/after")"
+                                              "\n"
+                                              R"(cat /root/ssl.conf > "$SANDBOX_DIR/source")"
+                                              "\n"
+                                              R"(ls -A $d > "$SANDBOX_DIR/listing")"
+                                              "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "changed\n");
     EXPECT_EQ(box.read("source"), "ssl_protocols TLSv1.2;\n");
@@ -380,11 +383,12 @@ TEST(ConfigFileSandbox, ReadOnlyFileSystem) {
     quelm::test::Sandbox box;
     box.setup("d=/etc/nginx/conf.d\n"
               "mkdir -p $d && mount -t tmpfs -o size=64k tmpfs $d\n"
-              R"(printf 'ssl_protocols TLSv1.2;\n' > $d/ssl.conf)" "\n"
+              R"(printf 'ssl_protocols TLSv1.2;\n' > $d/ssl.conf)"
+              "\n"
               "mount -o remount,ro $d\n");
     const quelm::test::SandboxRun r = box.run(std::string("d=/etc/nginx/conf.d\n'") + CONFIG_DRIVER +
-                                              "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n'" +
-                                              CONFIG_DRIVER + "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.3;'\n");
+                                              "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.2;' || exit\n'" + CONFIG_DRIVER +
+                                              "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.3;'\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "unchanged\n");
     EXPECT_EQ(r.err, "Can not create temporary file for '/etc/nginx/conf.d/ssl.conf'.\n");

@@ -26,9 +26,7 @@ constexpr std::size_t kSettingsLimit = 64 * 1024;
 
 } // namespace
 
-std::string customSettingsPath(const std::string& service) {
-    return "/var/lib/quelm/ssl_" + service + ".conf";
-}
+std::string customSettingsPath(const std::string& service) { return "/var/lib/quelm/ssl_" + service + ".conf"; }
 
 void saveCustomSettings(const std::string& service, const Protocol& settings) {
     std::vector<Directive> directives{
@@ -75,6 +73,5 @@ void removeCustomSettings(const std::string& service) {
     // Only a file or a link: unlink refuses a directory, even an empty one.
     const std::string path = customSettingsPath(service);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw std::filesystem::filesystem_error("cannot remove", path,
-                                                std::error_code(errno, std::generic_category()));
+        throw std::filesystem::filesystem_error("cannot remove", path, std::error_code(errno, std::generic_category()));
 }

@@ -19,24 +19,36 @@ struct ParseCase {
 };
 
 const ParseCase kParseCases[] = {
-    {"BothLines", "protocols TLSv1.1 TLSv1.2\nciphers HIGH:!aNULL\n", true,
-     {"TLSv1.1", "TLSv1.2"}, {"HIGH", "!aNULL"}},
-    {"OrderAndOtherLinesDoNotMatter", "# kept by hand\n\nciphers HIGH\nfoo bar\nprotocols TLSv1\n",
-     true, {"TLSv1"}, {"HIGH"}},
-    {"LastLineWithoutLineFeed", "protocols TLSv1\nciphers HIGH", true, {"TLSv1"}, {"HIGH"}},
-    {"LastLineOfAKindWins", "protocols SSLv3\nciphers A\nprotocols TLSv1.2\nciphers B:C\n", true,
-     {"TLSv1.2"}, {"B", "C"}},
-    {"RunsOfSeparatorsLeaveNoEmptyNames", "protocols  TLSv1.1 TLSv1.2\nciphers a::b\n", true,
-     {"TLSv1.1", "TLSv1.2"}, {"a", "b"}},
-    {"TrailingBlanksLeaveNoEmptyNames", "protocols TLSv1 \nciphers HIGH:!aNULL  \n", true,
-     {"TLSv1"}, {"HIGH", "!aNULL"}},
-    {"CrLfLineEnds", "protocols TLSv1.1 TLSv1.2\r\nciphers HIGH:!aNULL\r\n", true,
-     {"TLSv1.1", "TLSv1.2"}, {"HIGH", "!aNULL"}},
-    {"OnlyTheLineEndingCrSeparates", "protocols TLSv1\r\r\nciphers HI\rGH\n", true,
-     {"TLSv1\r"}, {"HI\rGH"}},
-    {"ColonAfterTheWordSplitsToo", "protocols:TLSv1\nciphers:HIGH\n", true, {"TLSv1"}, {"HIGH"}},
-    {"TabIsNoSeparator", "protocols TLSv1\tTLSv1.2\nciphers HIGH\n", true, {"TLSv1\tTLSv1.2"},
+    {"BothLines", "protocols TLSv1.1 TLSv1.2\nciphers HIGH:!aNULL\n", true, {"TLSv1.1", "TLSv1.2"}, {"HIGH", "!aNULL"}},
+    {"OrderAndOtherLinesDoNotMatter",
+     "# kept by hand\n\nciphers HIGH\nfoo bar\nprotocols TLSv1\n",
+     true,
+     {"TLSv1"},
      {"HIGH"}},
+    {"LastLineWithoutLineFeed", "protocols TLSv1\nciphers HIGH", true, {"TLSv1"}, {"HIGH"}},
+    {"LastLineOfAKindWins",
+     "protocols SSLv3\nciphers A\nprotocols TLSv1.2\nciphers B:C\n",
+     true,
+     {"TLSv1.2"},
+     {"B", "C"}},
+    {"RunsOfSeparatorsLeaveNoEmptyNames",
+     "protocols  TLSv1.1 TLSv1.2\nciphers a::b\n",
+     true,
+     {"TLSv1.1", "TLSv1.2"},
+     {"a", "b"}},
+    {"TrailingBlanksLeaveNoEmptyNames",
+     "protocols TLSv1 \nciphers HIGH:!aNULL  \n",
+     true,
+     {"TLSv1"},
+     {"HIGH", "!aNULL"}},
+    {"CrLfLineEnds",
+     "protocols TLSv1.1 TLSv1.2\r\nciphers HIGH:!aNULL\r\n",
+     true,
+     {"TLSv1.1", "TLSv1.2"},
+     {"HIGH", "!aNULL"}},
+    {"OnlyTheLineEndingCrSeparates", "protocols TLSv1\r\r\nciphers HI\rGH\n", true, {"TLSv1\r"}, {"HI\rGH"}},
+    {"ColonAfterTheWordSplitsToo", "protocols:TLSv1\nciphers:HIGH\n", true, {"TLSv1"}, {"HIGH"}},
+    {"TabIsNoSeparator", "protocols TLSv1\tTLSv1.2\nciphers HIGH\n", true, {"TLSv1\tTLSv1.2"}, {"HIGH"}},
     {"LineOfBlanksAfterTheWordIsAbsent", "protocols TLSv1\nciphers \n", false, {}, {}},
     {"LineOfSeparatorsAfterTheWordIsAbsent", "protocols : \r\nciphers HIGH\n", false, {}, {}},
     {"CrAfterTheWordIsAbsent", "protocols TLSv1\r\nciphers\r\n", false, {}, {}},
@@ -87,10 +99,10 @@ TEST(CustomSettingsStore, SaveCreatesTwoLinesThatLoadGivesBack) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     box.setup("mkdir -p /var/lib/quelm");
-    const auto r = runStore(box,
-                            "$p save nginx TLSv1.1,TLSv1.2 'HIGH:!aNULL'\n"
-                            R"(cp /var/lib/quelm/ssl_nginx.conf "$SANDBOX_DIR/saved")" "\n"
-                            "$p load nginx\n$p load apache\n");
+    const auto r = runStore(box, "$p save nginx TLSv1.1,TLSv1.2 'HIGH:!aNULL'\n"
+                                 R"(cp /var/lib/quelm/ssl_nginx.conf "$SANDBOX_DIR/saved")"
+                                 "\n"
+                                 "$p load nginx\n$p load apache\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("saved"), "protocols TLSv1.1 TLSv1.2\nciphers HIGH:!aNULL\n");
     EXPECT_EQ(r.out, "protocols=[TLSv1.1|TLSv1.2] ciphers=[HIGH|!aNULL]\nnone\n");
@@ -102,11 +114,11 @@ TEST(CustomSettingsStore, SaveRewritesFirstLinesInPlaceAndKeepsTheRest) {
     box.setup("mkdir -p /var/lib/quelm\n"
               R"(printf '# kept\nProtocols SSLv3\nother\nprotocols TLSv1\n' )"
               "> /var/lib/quelm/ssl_nginx.conf");
-    const auto r = runStore(box,
-                            "$p load nginx\n"
-                            "$p save nginx TLSv1.2 HIGH\n"
-                            R"(cp /var/lib/quelm/ssl_nginx.conf "$SANDBOX_DIR/saved")" "\n"
-                            "$p load nginx\n");
+    const auto r = runStore(box, "$p load nginx\n"
+                                 "$p save nginx TLSv1.2 HIGH\n"
+                                 R"(cp /var/lib/quelm/ssl_nginx.conf "$SANDBOX_DIR/saved")"
+                                 "\n"
+                                 "$p load nginx\n");
     ASSERT_EQ(r.status, 0) << r.err;
     // The capitalised line is the first "protocols" line for the editor, but
     // the reader wants the exact word, so it takes the last one.
@@ -118,11 +130,10 @@ TEST(CustomSettingsStore, RemoveDeletesTheFileAndToleratesNone) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
     box.setup("mkdir -p /var/lib/quelm");
-    const auto r = runStore(box,
-                            "$p remove nginx\n"
-                            "$p save nginx TLSv1.2 HIGH\n"
-                            "$p remove nginx\n"
-                            "test ! -e /var/lib/quelm/ssl_nginx.conf\n$p load nginx\n");
+    const auto r = runStore(box, "$p remove nginx\n"
+                                 "$p save nginx TLSv1.2 HIGH\n"
+                                 "$p remove nginx\n"
+                                 "test ! -e /var/lib/quelm/ssl_nginx.conf\n$p load nginx\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "none\n");
 }
@@ -133,11 +144,10 @@ TEST(CustomSettingsStore, RemoveTakesAFileOrALinkButNeverADirectory) {
     box.setup("mkdir -p /var/lib/quelm/ssl_nginx.conf\n"
               "echo mine > /etc/elsewhere.conf\n"
               "ln -s /etc/elsewhere.conf /var/lib/quelm/ssl_apache.conf");
-    const auto r = runStore(box,
-                            "$p remove apache\n"
-                            "test ! -L /var/lib/quelm/ssl_apache.conf && test -f /etc/elsewhere.conf\n"
-                            "if $p remove nginx; then exit 3; fi\n"
-                            "test -d /var/lib/quelm/ssl_nginx.conf\n");
+    const auto r = runStore(box, "$p remove apache\n"
+                                 "test ! -L /var/lib/quelm/ssl_apache.conf && test -f /etc/elsewhere.conf\n"
+                                 "if $p remove nginx; then exit 3; fi\n"
+                                 "test -d /var/lib/quelm/ssl_nginx.conf\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, ::testing::HasSubstr("Is a directory"));
 }

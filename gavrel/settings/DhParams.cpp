@@ -92,9 +92,7 @@ bool readHeader(const std::vector<std::uint8_t>& der, std::size_t& pos, std::siz
 
 } // namespace
 
-std::string dhParamsPath(unsigned size) {
-    return "/usr/local/qlm/etc/dhparams" + std::to_string(size) + ".pem";
-}
+std::string dhParamsPath(unsigned size) { return "/usr/local/qlm/etc/dhparams" + std::to_string(size) + ".pem"; }
 
 bool holdsDhParams(const std::string& path) {
     static const std::string begin = "-----BEGIN DH PARAMETERS-----\n";

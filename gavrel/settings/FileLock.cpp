@@ -20,8 +20,7 @@
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
-    throw quelm::ApplicationError(
-        (boost::format("Can not lock the file '%1%': %2%.") % path % reason).str(), 1);
+    throw quelm::ApplicationError((boost::format("Can not lock the file '%1%': %2%.") % path % reason).str(), 1);
 }
 
 [[noreturn]] void fail(const std::string& path, int error) { fail(path, std::strerror(error)); }
@@ -42,7 +41,7 @@ void makeLockDir(const std::string& path) {
     for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
         const std::string part = dir.substr(0, slash);
         if (::mkdir(part.c_str(), 0755) == 0)
-            ::chmod(part.c_str(), 0755);  // whatever the umask
+            ::chmod(part.c_str(), 0755); // whatever the umask
         else if (errno != EEXIST)
             fail(path, errno);
         if (slash == std::string::npos) break;
@@ -86,7 +85,8 @@ FileLock::FileLock(const std::string& path) : name_(lockPath(path)) {
         }
         // The run before may have removed the file we waited on; then the
         // lock is the file now under that name.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd_, &held) == 0 && ::lstat(name_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino)
             break;

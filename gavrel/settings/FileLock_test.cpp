@@ -71,11 +71,14 @@ TEST(FileLockSandbox, TwoRunsAtOnceBothLand) {
     for (const bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "hard-linked" : "single");
         quelm::test::Sandbox box;
-        box.setup(std::string("f=/etc/nginx/nginx.conf\n"
-                              "mkdir -p /etc/nginx\n"
-                              "{ yes '    location / { root /var/www/html; index index.html; }' | head -c 20000000 > $f; } || true\n"
-                              R"(printf '\nfirst old;\nsecond old;\n' >> $f)" "\n") +
-                  (linked ? "ln $f /etc/nginx/linked.conf\n" : ""));
+        box.setup(
+            std::string(
+                "f=/etc/nginx/nginx.conf\n"
+                "mkdir -p /etc/nginx\n"
+                "{ yes '    location / { root /var/www/html; index index.html; }' | head -c 20000000 > $f; } || true\n"
+                R"(printf '\nfirst old;\nsecond old;\n' >> $f)"
+                "\n") +
+            (linked ? "ln $f /etc/nginx/linked.conf\n" : ""));
         const quelm::test::SandboxRun r = box.run(std::string("f=/etc/nginx/nginx.conf\n") + "'" + CONFIG_DRIVER +
                                                   "' $f 'first ' 'new;' & p1=$!\n'" + CONFIG_DRIVER +
                                                   "' $f 'second ' 'new;' & p2=$!\n"

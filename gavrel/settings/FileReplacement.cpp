@@ -102,7 +102,7 @@ Copied copyBytes(int from, off_t offset, off_t length, int to, off_t* at) {
         }
         if (n == 0) {
             if (toEnd) break;
-            return failed(EIO, true);  // the file ended early: it changed meanwhile
+            return failed(EIO, true); // the file ended early: it changed meanwhile
         }
         result.bytes += n;
     }
@@ -120,12 +120,8 @@ void syncDirectory(const std::string& file) {
 } // namespace
 
 FileReplacement::FileReplacement(const std::string& path, Links links)
-    : path_(path),
-      links_(links),
-      target_(links == Links::Follow ? followLinks(path) : path),
-      lock_(target_),
-      temp_(emptyFileHandle()),
-      out_(-1) {}
+    : path_(path), links_(links), target_(links == Links::Follow ? followLinks(path) : path), lock_(target_),
+      temp_(emptyFileHandle()), out_(-1) {}
 
 std::optional<struct stat> FileReplacement::existing() const {
     struct stat st {};
@@ -185,7 +181,8 @@ void FileReplacement::commit(const FileMode& mode) {
     if (::fchmod(fd, mode.bits) != 0) fail(kPermissions, *temp_);
     if (::fsync(fd) != 0) fail(kWriteTemp, path_, errno);
     // A program that wrote the file by name must not have put another there.
-    struct stat written {}, named {};
+    struct stat written {
+    }, named{};
     if (::fstat(fd, &written) != 0 || ::lstat(temp_->c_str(), &named) != 0 || written.st_dev != named.st_dev ||
         written.st_ino != named.st_ino)
         fail(kWriteTemp, path_, "the temporary file was replaced");
@@ -250,7 +247,7 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
 
 void replaceFile(const std::string& source, const std::string& destination, const FileMode& mode, Links links) {
     FileReplacement out(destination, links);
-    out.existing();  // nothing is copied over what cannot be replaced
+    out.existing(); // nothing is copied over what cannot be replaced
     out.copyFile(source);
     out.commit(mode);
 }

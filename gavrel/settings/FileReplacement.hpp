@@ -13,8 +13,8 @@
 
 /// What a replacement does with a symbolic link where the file stands.
 enum class Links {
-    Follow,   ///< replace the file that the link names; the link stays a link
-    Replace,  ///< put the new file where the link was; what it named stays
+    Follow,  ///< replace the file that the link names; the link stays a link
+    Replace, ///< put the new file where the link was; what it named stays
 };
 
 /// Owner, group and permission bits of a written file.

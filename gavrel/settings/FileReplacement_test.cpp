@@ -12,13 +12,13 @@ namespace {
 /// 5000-byte copy of /root/new owned 1234:5678 with mode 640.
 struct Case {
     const char* name;
-    std::string setup;   ///< bash; $d is the directory
-    const char* links;   ///< "follow" or "replace"
-    const char* source;  ///< the file copied
+    std::string setup;  ///< bash; $d is the directory
+    const char* links;  ///< "follow" or "replace"
+    const char* source; ///< the file copied
     int status;
-    const char* error;   ///< part of the message, "" for none
-    const char* report;  ///< bash that shows what stands where afterwards; `what F` prints "new" or F's content
-    const char* after;   ///< its output
+    const char* error;  ///< part of the message, "" for none
+    const char* report; ///< bash that shows what stands where afterwards; `what F` prints "new" or F's content
+    const char* after;  ///< its output
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -33,11 +33,13 @@ TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
     quelm::test::Sandbox box;
     box.setup(std::string("d=/etc/box\n"
                           "mkdir -p $d && mount -t tmpfs -o size=64k tmpfs $d\n"
-                          R"(head -c 5000 /dev/zero | tr '\0' n > /root/new)" "\n") +
+                          R"(head -c 5000 /dev/zero | tr '\0' n > /root/new)"
+                          "\n") +
               c.setup);
     const quelm::test::SandboxRun r =
         box.run(std::string("d=/etc/box\n"
-                            R"(what() { if cmp -s /root/new "$1"; then echo new; else cat "$1"; fi; })" "\n'") +
+                            R"(what() { if cmp -s /root/new "$1"; then echo new; else cat "$1"; fi; })"
+                            "\n'") +
                 REPLACE_DRIVER + "' " + c.source + " $d/f " + c.links +
                 " 1234 5678 640\n"
                 "rc=$?\n" +
@@ -68,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
              "ls -A $d; stat -c %F $d/f; what $d/f; what $d/real", "f\nreal\nregular file\nnew\nold\n"},
         Case{"HardLinksRewrittenInPlace", "echo old > $d/f && ln $d/f $d/g", "follow", "/root/new", 0, "",
              "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/f; what $d/g", "f\ng\n2 640 1234 5678\nnew\nnew\n"},
-        Case{"BindMountRewrittenInPlace", "echo old > /root/src && touch $d/f && mount --bind /root/src $d/f",
-             "follow", "/root/new", 0, "",
+        Case{"BindMountRewrittenInPlace", "echo old > /root/src && touch $d/f && mount --bind /root/src $d/f", "follow",
+             "/root/new", 0, "",
              "ls -A $d; what /root/src; [ $(stat -c %i $d/f) = $(stat -c %i /root/src) ] && echo same",
              "f\nnew\nsame\n"},
         Case{"FullFileSystem", "echo old > $d/f\n" + std::string(kFill), "follow", "/root/new", 1,
@@ -82,14 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ReadOnlyFileSystem", "echo old > $d/f && mount -o remount,ro $d", "follow", "/root/new", 1,
              "Can not create temporary file for '/etc/box/f'.", "ls -A $d; what $d/f", "f\nold\n"},
         Case{"DirectoryAtTheTarget", "mkdir $d/f", "replace", "/root/new", 1,
-             "Can not write the file '/etc/box/f': Is a directory.", "ls -A $d; stat -c %F $d/f",
-             "f\ndirectory\n"},
+             "Can not write the file '/etc/box/f': Is a directory.", "ls -A $d; stat -c %F $d/f", "f\ndirectory\n"},
         Case{"FifoAtTheTarget", "mkfifo $d/f", "follow", "/root/new", 1,
-             "Can not write the file '/etc/box/f': not a regular file.", "ls -A $d; stat -c %F $d/f",
-             "f\nfifo\n"},
+             "Can not write the file '/etc/box/f': not a regular file.", "ls -A $d; stat -c %F $d/f", "f\nfifo\n"},
         Case{"MissingSource", "echo old > $d/f", "replace", "/root/none", 1,
-             "Can not read the file '/root/none': No such file or directory.", "ls -A $d; what $d/f",
-             "f\nold\n"}),
+             "Can not read the file '/root/none': No such file or directory.", "ls -A $d; what $d/f", "f\nold\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,9 +20,7 @@ class InstallFileTest : public ::testing::Test {
 protected:
     void SetUp() override { write(source, "-----BEGIN PRIVATE KEY-----\nsecret\n"); }
 
-    static void write(const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    static void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
     static std::string read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream s;
@@ -35,9 +33,7 @@ protected:
         return st;
     }
     /// Only the source, the destination and what a test made itself remain.
-    std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
-    }
+    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
 
     quelm::test::TempDir temp;
     const fs::path dir = temp.path("");
@@ -52,7 +48,7 @@ TEST_F(InstallFileTest, ReplacesAForeignReadableFileWithARootOnlyCopy) {
     write(dest, "old\n");
     ASSERT_EQ(::chown(dest.c_str(), 1234, 1234), 0);
     ASSERT_EQ(::chmod(dest.c_str(), 0644), 0);
-    const mode_t old = ::umask(0277);  // a strict umask must not weaken 0600 either
+    const mode_t old = ::umask(0277); // a strict umask must not weaken 0600 either
     installFile(source, dest);
     ::umask(old);
 

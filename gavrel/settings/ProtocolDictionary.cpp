@@ -11,8 +11,7 @@ const ProtocolDictionary& ProtocolDictionary::instance() {
 
 ProtocolDictionary::ProtocolDictionary() {
     std::vector<std::string> pieces;
-    boost::split(pieces, "SSLv3 TLSv1 TLSv1.1 TLSv1.2", boost::is_any_of(" "),
-                 boost::token_compress_on);
+    boost::split(pieces, "SSLv3 TLSv1 TLSv1.1 TLSv1.2", boost::is_any_of(" "), boost::token_compress_on);
     for (const std::string& name : pieces) {
         if (name.empty()) continue;
         names.push_back(name);

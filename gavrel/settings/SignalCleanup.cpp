@@ -41,8 +41,7 @@ extern "C" void onSignal(int signal) {
         const pid_t pid = slot.load();
         if (pid <= 0) continue;
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
-        }
+        while (::waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {}
     }
     // Die of the same signal: back to the default action, raised while it is
     // still blocked by this handler, then let in.

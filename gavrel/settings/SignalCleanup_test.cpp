@@ -22,9 +22,9 @@ namespace {
 
 /// How the signal comes to a run that holds a temporary file and a lock.
 enum class How {
-    FromProgram,  ///< from a program the run started, which then runs on
-    InsideBlock,  ///< raised inside a SignalBlock
-    Ignored,      ///< raised, but it was ignored before the handlers came
+    FromProgram, ///< from a program the run started, which then runs on
+    InsideBlock, ///< raised inside a SignalBlock
+    Ignored,     ///< raised, but it was ignored before the handlers came
 };
 
 struct Interruption {
@@ -52,12 +52,11 @@ protected:
         const FileLock lock((dir / "ssl.conf").string());
         if (i.how == How::FromProgram) {
             // The program tells its pid, signals us and runs on until ended.
-            const std::string script = "echo $$ > '" + (dir / "pid").string() + "'; kill -" +
-                                       std::to_string(i.signal) + " $PPID; exec sleep 30";
+            const std::string script = "echo $$ > '" + (dir / "pid").string() + "'; kill -" + std::to_string(i.signal) +
+                                       " $PPID; exec sleep 30";
             try {
                 quelm::process::runAndWait({"/bin/sh", "-c", script}, quelm::process::detail::ThrowCmdLine());
-            } catch (...) {
-            }
+            } catch (...) {}
         } else {
             std::optional<SignalBlock> block;
             if (i.how == How::InsideBlock) block.emplace();

@@ -27,8 +27,7 @@ void removeTempFile(std::string* path) noexcept {
     // A holder is released on every path out of a call, error paths included,
     // so a file that cannot be removed is left behind rather than reported.
     boost::system::error_code ec;
-    if (!path->empty() && boost::filesystem::is_regular_file(*path, ec))
-        boost::filesystem::remove(*path, ec);
+    if (!path->empty() && boost::filesystem::is_regular_file(*path, ec)) boost::filesystem::remove(*path, ec);
     delete path;
 }
 

@@ -48,7 +48,7 @@ TEST_F(TempFileTest, KeepingAFileEmptiesTheHolderAndLeavesTheFile) {
     keepTempFile(holder);
     EXPECT_FALSE(holder);
     EXPECT_TRUE(fs::is_regular_file(kept));
-    keepTempFile(holder);  // an empty holder: nothing to do
+    keepTempFile(holder); // an empty holder: nothing to do
 }
 
 TEST_F(TempFileTest, GivesAnEmptyHolderWhenTheDirectoryIsMissing) {
@@ -62,7 +62,7 @@ TEST_F(TempFileTest, EmptyHandleOwnsNothing) {
     TempFilePtr holder = emptyFileHandle();
     EXPECT_FALSE(holder);
     EXPECT_EQ(holder.get_deleter(), &removeTempFile);
-    holder.reset();  // must be harmless
+    holder.reset(); // must be harmless
 }
 
 TEST_F(TempFileTest, ReleaseLeavesAnythingButARegularFileAlone) {

@@ -120,7 +120,7 @@ protected:
     quelm::test::ApplicationDouble app;
     OptionParser table;
     LogCapture log;
-    std::string output;  ///< what the last run printed
+    std::string output; ///< what the last run printed
 };
 
 } // namespace quelm::test

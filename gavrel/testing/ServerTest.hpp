@@ -74,9 +74,9 @@ public:
             command += "mkdir -p \"$SANDBOX_DIR/out" + dir + "\"; ls -A '" + dir + "' > \"$SANDBOX_DIR/out" + dir +
                        "/.list\" 2>/dev/null\n";
         for (const std::string& path : kept)
-            command += "if [ -f '" + path + "' ]; then mkdir -p \"$SANDBOX_DIR/out$(dirname '" + path +
-                       "')\"; cp '" + path + "' \"$SANDBOX_DIR/out" + path + "\"; stat -c '%a' '" + path +
-                       "' > \"$SANDBOX_DIR/out" + path + ".mode\"; fi\n";
+            command += "if [ -f '" + path + "' ]; then mkdir -p \"$SANDBOX_DIR/out$(dirname '" + path + "')\"; cp '" +
+                       path + "' \"$SANDBOX_DIR/out" + path + "\"; stat -c '%a' '" + path + "' > \"$SANDBOX_DIR/out" +
+                       path + ".mode\"; fi\n";
         return box.run(command + "exit $rc\n");
     }
 

@@ -14,12 +14,11 @@ namespace logging = boost::log;
 namespace quelm::test {
 
 LogCapture::LogCapture() : stream_(boost::make_shared<std::ostringstream>()) {
-    quelm::log::logger();  // its creation would drop a sink added before it
+    quelm::log::logger(); // its creation would drop a sink added before it
     auto backend = boost::make_shared<logging::sinks::text_ostream_backend>();
     backend->add_stream(stream_);
     backend->set_auto_newline_mode(logging::sinks::auto_newline_mode::always_insert);
-    auto sink = boost::make_shared<logging::sinks::synchronous_sink<
-        logging::sinks::text_ostream_backend>>(backend);
+    auto sink = boost::make_shared<logging::sinks::synchronous_sink<logging::sinks::text_ostream_backend>>(backend);
     sink->set_formatter([](const logging::record_view& rec, logging::formatting_ostream& out) {
         const auto level = logging::extract<quelm::log::SeverityLevel>("Severity", rec);
         out << quelm::log::toString(level ? *level : quelm::log::UNKNOWN) << ": "

@@ -7,9 +7,7 @@
 
 #include <memory>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// What command groups and option groups share: the owner and the caption.
 template <class Group, class Map>
@@ -18,47 +16,36 @@ public:
     const CaptionStorage* findCaptionStorage() const noexcept { return captionStorage_.get(); }
 
     /// The caption record of a group that has an owner, created on first use.
-    CaptionStorage& captionStorage()
-    {
+    CaptionStorage& captionStorage() {
         ensureOwner();
-        if (!captionStorage_)
-            captionStorage_ = std::make_unique<CaptionStorage>();
+        if (!captionStorage_) captionStorage_ = std::make_unique<CaptionStorage>();
         return *captionStorage_;
     }
 
-    void ensureOwner() const
-    {
-        if (this->owner() == nullptr)
-            throwMisuse(displayName(static_cast<const Group&>(*this)));
+    void ensureOwner() const {
+        if (this->owner() == nullptr) throwMisuse(displayName(static_cast<const Group&>(*this)));
     }
 
 protected:
     BaseGroup(Map* owner, std::unique_ptr<CaptionStorage> captions) noexcept
-        : BaseObject<Group, Map>(owner), captionStorage_(std::move(captions))
-    {
-    }
+        : BaseObject<Group, Map>(owner), captionStorage_(std::move(captions)) {}
     ~BaseGroup() = default;
 
     bool isNamed() const noexcept { return captionStorage_ && !captionStorage_->caption.empty(); }
 
     /// The caption record of a group that has an owner and one.
-    const CaptionStorage& ownedCaptions() const
-    {
+    const CaptionStorage& ownedCaptions() const {
         ensureOwner();
-        if (!captionStorage_)
-            throwMisuse(displayName(static_cast<const Group&>(*this)));
+        if (!captionStorage_) throwMisuse(displayName(static_cast<const Group&>(*this)));
         return *captionStorage_;
     }
 
-    void attachNamed()
-    {
-        if (this->owner() != nullptr && isNamed())
-            this->owner()->add(static_cast<Group&>(*this));
+    void attachNamed() {
+        if (this->owner() != nullptr && isNamed()) this->owner()->add(static_cast<Group&>(*this));
     }
 
     /// Leaves the owner; an owner that does not list the group ignores it.
-    void detach() noexcept
-    {
+    void detach() noexcept {
         if (Map* owner = this->owner()) {
             this->setOwner(nullptr);
             leaveOwner(owner, static_cast<const Group&>(*this));
@@ -78,24 +65,20 @@ public:
     Map* owner() const noexcept { return owner_; }
     bool used() const noexcept { return used_; }
 
-    CaptionStorage& captionStorage()
-    {
-        if (!captionStorage_)
-            captionStorage_ = std::make_unique<CaptionStorage>();
+    CaptionStorage& captionStorage() {
+        if (!captionStorage_) captionStorage_ = std::make_unique<CaptionStorage>();
         return *captionStorage_;
     }
 
     /// Hands owner and record to the group being built.
-    Map* use() noexcept
-    {
+    Map* use() noexcept {
         used_ = true;
         return owner_;
     }
     std::unique_ptr<CaptionStorage> takeCaptions() noexcept { return std::move(captionStorage_); }
 
 protected:
-    BaseGroupProperty(Map* owner, const char* caption) : owner_(owner)
-    {
+    BaseGroupProperty(Map* owner, const char* caption) : owner_(owner) {
         captionStorage().caption = caption != nullptr ? caption : "";
     }
     BaseGroupProperty(BaseGroupProperty&&) noexcept = default;
@@ -121,6 +104,4 @@ struct GroupStrategy {
     static void changed(Group& group) { group.captionChanged(); }
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

@@ -11,9 +11,7 @@
 
 #include <memory>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// What commands and options share: the owner, the name record and the
 /// cached description of the object's switch for the command-line library.
@@ -26,32 +24,29 @@ public:
     const NameStorage* findNameStorage() const noexcept { return nameStorage_.get(); }
 
     /// The name record of a usable object.
-    NameStorage& nameStorage()
-    {
+    NameStorage& nameStorage() {
         ensureUsable();
         return *nameStorage_;
     }
 
     bool isUsable() const noexcept { return this->owner() != nullptr && nameStorage_ != nullptr; }
 
-    void ensureUsable() const
-    {
-        if (!isUsable())
-            throwMisuse(displayName(static_cast<const Object&>(*this)));
+    void ensureUsable() const {
+        if (!isUsable()) throwMisuse(displayName(static_cast<const Object&>(*this)));
     }
 
     /// Built on first use and kept until a change of the object drops it.
-    OptionDescriptionPtr getOptionDescription()
-    {
+    OptionDescriptionPtr getOptionDescription() {
         if (!isUsable() || nameStorage_->boostName.empty() || nameStorage_->disabled)
             throwMisuse(displayName(static_cast<const Object&>(*this)));
         if (!description_) {
             auto semantic = static_cast<Object&>(*this).createSemantic();
-            description_ = nameStorage_->description.empty()
-                ? boost::make_shared<boost::program_options::option_description>(
-                      nameStorage_->boostName.c_str(), semantic.get())
-                : boost::make_shared<boost::program_options::option_description>(
-                      nameStorage_->boostName.c_str(), semantic.get(), nameStorage_->description.c_str());
+            description_ =
+                nameStorage_->description.empty()
+                    ? boost::make_shared<boost::program_options::option_description>(nameStorage_->boostName.c_str(),
+                                                                                     semantic.get())
+                    : boost::make_shared<boost::program_options::option_description>(
+                          nameStorage_->boostName.c_str(), semantic.get(), nameStorage_->description.c_str());
             semantic.release();
         }
         return description_;
@@ -59,8 +54,7 @@ public:
 
     /// After a change of what a description shows: drops the cached
     /// description and makes the owners rebuild theirs.
-    void update()
-    {
+    void update() {
         if (this->owner() == nullptr) {
             if (!excluded_ || description_) {
                 excluded_ = true;
@@ -78,14 +72,11 @@ public:
 
 protected:
     BaseNameObject(Map* owner, std::unique_ptr<NameStorage> names) noexcept
-        : BaseObject<Object, Map>(owner), nameStorage_(std::move(names))
-    {
-    }
+        : BaseObject<Object, Map>(owner), nameStorage_(std::move(names)) {}
     ~BaseNameObject() = default;
 
     /// Leaves the owner, if any; a registry ignores an object it does not list.
-    void detach() noexcept
-    {
+    void detach() noexcept {
         if (Map* owner = this->owner()) {
             this->setOwner(nullptr);
             leaveOwner(owner, static_cast<const Object&>(*this));
@@ -93,14 +84,12 @@ protected:
     }
 
     /// Registers a named object with its owner.
-    void attachNamed()
-    {
+    void attachNamed() {
         if (this->owner() != nullptr && nameStorage_ && !nameStorage_->boostName.empty())
             this->owner()->add(static_cast<Object&>(*this));
     }
 
-    void releaseNames() noexcept
-    {
+    void releaseNames() noexcept {
         description_.reset();
         nameStorage_.reset();
     }
@@ -111,6 +100,4 @@ private:
     OptionDescriptionPtr description_;
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

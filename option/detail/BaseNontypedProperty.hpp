@@ -9,9 +9,7 @@
 
 #include <memory>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// How the setters reach a builder's records; a builder only records.
 template <class Property, class T = void>
@@ -30,17 +28,13 @@ class BaseNontypedProperty : public BaseProperty<Property, OptionMap>,
                              public NameStorageSetter<PropertyStrategy<Property, T>>,
                              public NontypedStorageSetter<PropertyStrategy<Property, T>> {
 public:
-    NameStorage& nameStorage()
-    {
-        if (!nameStorage_)
-            nameStorage_ = std::make_unique<NameStorage>();
+    NameStorage& nameStorage() {
+        if (!nameStorage_) nameStorage_ = std::make_unique<NameStorage>();
         return *nameStorage_;
     }
 
-    NontypedStorage& nontypedStorage()
-    {
-        if (!nontypedStorage_)
-            nontypedStorage_ = std::make_unique<NontypedStorage>();
+    NontypedStorage& nontypedStorage() {
+        if (!nontypedStorage_) nontypedStorage_ = std::make_unique<NontypedStorage>();
         return *nontypedStorage_;
     }
 
@@ -54,17 +48,14 @@ protected:
 
     /// The letter is the first character of letter; "" gives none.
     BaseNontypedProperty(OptionMap* owner, const char* longName, const char* letter)
-        : BaseProperty<Property, OptionMap>(owner)
-    {
+        : BaseProperty<Property, OptionMap>(owner) {
         nameStorage().setNames(longName != nullptr ? longName : "", letter != nullptr ? letter[0] : 0);
     }
 
     BaseNontypedProperty(OptionMap* owner, std::unique_ptr<NameStorage> names,
                          std::unique_ptr<NontypedStorage> settings) noexcept
         : BaseProperty<Property, OptionMap>(owner), nameStorage_(std::move(names)),
-          nontypedStorage_(std::move(settings))
-    {
-    }
+          nontypedStorage_(std::move(settings)) {}
 
     BaseNontypedProperty(BaseNontypedProperty&&) noexcept = default;
     ~BaseNontypedProperty() = default;
@@ -74,6 +65,4 @@ private:
     std::unique_ptr<NontypedStorage> nontypedStorage_;
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

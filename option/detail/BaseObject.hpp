@@ -1,8 +1,6 @@
 #pragma once
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// The owner link of a registered object. Only the registry type may change
 /// it: it clears the link when it dies first and re-points it when moved.
@@ -25,6 +23,4 @@ private:
     Map* owner_;
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

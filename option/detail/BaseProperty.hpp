@@ -1,8 +1,6 @@
 #pragma once
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// What every builder holds besides its records: the registry that the built
 /// object joins, and whether an object was built from it.
@@ -18,8 +16,7 @@ protected:
     ~BaseProperty() = default;
 
     /// Hands the owner to the object being built and marks the builder used.
-    Map* use() noexcept
-    {
+    Map* use() noexcept {
         used_ = true;
         return owner_;
     }
@@ -29,6 +26,4 @@ private:
     bool used_ = false;
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

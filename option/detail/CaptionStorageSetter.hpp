@@ -7,9 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// The chaining setters of a caption record, one per field. Strategy names
 /// the Target, reaches its record (captions) and hears of a real change.
@@ -30,14 +28,11 @@ private:
     Target& target() { return static_cast<Target&>(*this); }
 
     template <class Field, class Value>
-    Target& assign(Field CaptionStorage::*field, Value&& value)
-    {
+    Target& assign(Field CaptionStorage::*field, Value&& value) {
         if (assignIfChanged(Strategy::captions(target()).*field, std::forward<Value>(value)))
             Strategy::changed(target());
         return target();
     }
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

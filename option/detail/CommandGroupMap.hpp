@@ -2,8 +2,7 @@
 
 #include "option/detail/CommandMap.hpp"
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class CommandGroup;
 
@@ -62,5 +61,4 @@ private:
 };
 
 } // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

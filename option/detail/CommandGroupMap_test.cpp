@@ -15,18 +15,15 @@
 #include <optional>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 namespace {
 
 using Names = std::vector<std::string>;
 
 /// The long names a description lists, in order.
-Names listed(const detail::DescriptionMapStorage::DescriptionPtr& description)
-{
+Names listed(const detail::DescriptionMapStorage::DescriptionPtr& description) {
     Names names;
-    for (const auto& option : description->options())
-        names.push_back(option->long_name());
+    for (const auto& option : description->options()) names.push_back(option->long_name());
     return names;
 }
 
@@ -43,8 +40,7 @@ struct Registry : ::testing::Test {
     Command off{std::move(CommandProperty(&second, "off", "").disabled(true))};
 };
 
-TEST_F(Registry, FindsByLetterNameOrBoth)
-{
+TEST_F(Registry, FindsByLetterNameOrBoth) {
     const struct {
         std::function<const Command*()> find;
         const Command* expected;
@@ -61,12 +57,10 @@ TEST_F(Registry, FindsByLetterNameOrBoth)
         {[&] { return commands.findCommand(char(0)); }, &top},
         {[&] { return first.findCommand("list"); }, nullptr},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(cases[i].expected, cases[i].find()) << "case " << i;
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].expected, cases[i].find()) << "case " << i;
 }
 
-TEST_F(Registry, GetFormsNameWhatIsMissing)
-{
+TEST_F(Registry, GetFormsNameWhatIsMissing) {
     TypedOption<bool> option{TypedProperty<bool>(&set, "opt")};
     OptionGroup group{OptionGroupProperty(&set, "Group")};
     const struct {
@@ -94,8 +88,7 @@ TEST_F(Registry, GetFormsNameWhatIsMissing)
     EXPECT_EQ(&first, commands.findGroupContaining(""));
 }
 
-TEST_F(Registry, RefusesObjectsWithoutNames)
-{
+TEST_F(Registry, RefusesObjectsWithoutNames) {
     TypedOption<bool> withRecord{std::move(NontypedProperty(&set).description("no names"))};
     TypedOption<bool> withoutRecord{NontypedProperty(&set)};
     CommandGroup unnamed{CommandGroupProperty(&commands, "")};
@@ -103,7 +96,8 @@ TEST_F(Registry, RefusesObjectsWithoutNames)
         std::function<void()> add;
         const char* message;
     } cases[] = {
-        {[&] { set.add(withRecord); }, "Can't add the option '--??" "?'."},
+        {[&] { set.add(withRecord); }, "Can't add the option '--??"
+                                       "?'."},
         {[&] { set.add(withoutRecord); }, "Can't add the unnamed option."},
         {[&] { commands.add(unnamed); }, "Can't add the unnamed command group."},
         {[&] { first.add(set); }, "Can't add the command '--set', because it intersects with the command '--set'."},
@@ -119,8 +113,7 @@ TEST_F(Registry, RefusesObjectsWithoutNames)
     EXPECT_EQ(nullptr, set.findOption("", 0));
 }
 
-TEST_F(Registry, NormalDescriptionLeavesOutHiddenAndDisabled)
-{
+TEST_F(Registry, NormalDescriptionLeavesOutHiddenAndDisabled) {
     EXPECT_EQ((Names{"top", "set", "q", "list"}), listed(commands.getDescription(80, false)));
     EXPECT_EQ((Names{"top", "set", "q", "list", "secret"}), listed(commands.getDescription(80, true)));
     second.hidden(true);
@@ -130,8 +123,7 @@ TEST_F(Registry, NormalDescriptionLeavesOutHiddenAndDisabled)
     EXPECT_EQ((Names{"top", "list", "secret"}), listed(commands.getDescription(80, true)));
 }
 
-TEST_F(Registry, CachedDescriptionHoldsUntilAChange)
-{
+TEST_F(Registry, CachedDescriptionHoldsUntilAChange) {
     const auto cached = commands.getDescription(60, false);
     EXPECT_EQ(cached, commands.getDescription(120, false));
     set.description("Same text");
@@ -142,8 +134,7 @@ TEST_F(Registry, CachedDescriptionHoldsUntilAChange)
     EXPECT_TRUE(first.hasDescription(false));
 }
 
-TEST_F(Registry, FirstGroupBecomesTheSectionWithoutDuplicates)
-{
+TEST_F(Registry, FirstGroupBecomesTheSectionWithoutDuplicates) {
     top.disabled(true);
     EXPECT_EQ((Names{"set", "q", "list"}), listed(commands.getDescription(80, false)));
     EXPECT_FALSE(first.hasDescription(false));
@@ -151,8 +142,7 @@ TEST_F(Registry, FirstGroupBecomesTheSectionWithoutDuplicates)
     EXPECT_EQ((Names{"set", "q", "list"}), listed(commands.getDescription(80, false)));
 }
 
-TEST_F(Registry, RemovingKeepsTheOrder)
-{
+TEST_F(Registry, RemovingKeepsTheOrder) {
     {
         Command middle{CommandProperty(&first, "middle", "")};
         Command last{CommandProperty(&first, "last", "")};
@@ -164,8 +154,7 @@ TEST_F(Registry, RemovingKeepsTheOrder)
     EXPECT_EQ((Names{"set", "q"}), listed(first.getDescription(80, false)));
 }
 
-TEST(RegistryLifetime, RegistryDestroyedBeforeItsObjects)
-{
+TEST(RegistryLifetime, RegistryDestroyedBeforeItsObjects) {
     auto parser = std::make_unique<Parser>();
     auto group = std::make_unique<CommandGroup>(CommandGroupProperty(&parser->globalCommands(), "Group"));
     auto command = std::make_unique<Command>(CommandProperty(group.get(), "cmd", "c"));
@@ -179,8 +168,7 @@ TEST(RegistryLifetime, RegistryDestroyedBeforeItsObjects)
     EXPECT_THROW(option->description("x"), WrongUsageError);
 }
 
-TEST(RegistryLifetime, MovedGroupOwnsItsOptions)
-{
+TEST(RegistryLifetime, MovedGroupOwnsItsOptions) {
     Parser parser;
     std::optional<OptionGroup> group{OptionGroupProperty(&parser.globalOptions(), "Group")};
     TypedOption<bool> option{TypedProperty<bool>(&*group, "opt", "o")};
@@ -193,5 +181,4 @@ TEST(RegistryLifetime, MovedGroupOwnsItsOptions)
 }
 
 } // namespace
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class Command;
 class NontypedOption;
@@ -68,5 +67,4 @@ private:
 void resetCommand(Command& command);
 
 } // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class Command;
 
@@ -22,12 +21,11 @@ struct CommandStorage {
     std::string helpText;
     std::string fullHelpText;
     bool acceptsExternalArguments = false;
-    Selector selector;   ///< false keeps the command out of the pass
+    Selector selector; ///< false keeps the command out of the pass
     Validator validator;
-    Executor executor;   ///< false ends the pass
-    Resetter resetter;   ///< replaces Command::onReset at the end of a pass
+    Executor executor; ///< false ends the pass
+    Resetter resetter; ///< replaces Command::onReset at the end of a pass
 };
 
 } // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

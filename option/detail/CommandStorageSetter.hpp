@@ -5,9 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// The chaining setters of a command's action record, one per field. None of
 /// them changes what a description shows.
@@ -29,14 +27,11 @@ protected:
 
 private:
     template <class Field, class Value>
-    Target& assign(Field CommandStorage::*field, Value&& value)
-    {
+    Target& assign(Field CommandStorage::*field, Value&& value) {
         Target& target = static_cast<Target&>(*this);
         Strategy::actions(target).*field = std::forward<Value>(value);
         return target;
     }
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

@@ -2,38 +2,27 @@
 
 #include <algorithm>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 DescriptionMapStorage::DescriptionMapStorage(DescriptionMapStorage&& other) noexcept
-    : descriptions_{std::move(other.descriptions_[0]), std::move(other.descriptions_[1])}
-{
-}
+    : descriptions_{std::move(other.descriptions_[0]), std::move(other.descriptions_[1])} {}
 
 DescriptionMapStorage::~DescriptionMapStorage() = default;
 
-const std::string& DescriptionMapStorage::getDescriptionCaption() const
-{
+const std::string& DescriptionMapStorage::getDescriptionCaption() const {
     static const std::string none;
     return none;
 }
 
-void DescriptionMapStorage::resetDescription(bool full)
-{
-    descriptions_[full].reset();
-}
+void DescriptionMapStorage::resetDescription(bool full) { descriptions_[full].reset(); }
 
-void DescriptionMapStorage::resetDescriptions()
-{
+void DescriptionMapStorage::resetDescriptions() {
     descriptions_[0].reset();
     descriptions_[1].reset();
 }
 
-DescriptionMapStorage::DescriptionPtr DescriptionMapStorage::getDescription(unsigned lineLength, bool full)
-{
-    if (descriptions_[full])
-        return descriptions_[full];
+DescriptionMapStorage::DescriptionPtr DescriptionMapStorage::getDescription(unsigned lineLength, bool full) {
+    if (descriptions_[full]) return descriptions_[full];
     const unsigned width = std::max(lineLength, Description::m_default_line_length);
     const std::string& caption = getDescriptionCaption();
     auto description = caption.empty() ? std::make_shared<Description>(width, width / 2)
@@ -43,6 +32,4 @@ DescriptionMapStorage::DescriptionPtr DescriptionMapStorage::getDescription(unsi
     return descriptions_[full];
 }
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

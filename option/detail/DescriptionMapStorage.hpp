@@ -5,9 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// The cached descriptions of a registry: a normal one for the help and a
 /// full one, which also holds hidden entries, for parsing and the full help.
@@ -39,6 +37,4 @@ private:
     DescriptionPtr descriptions_[2];
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

@@ -2,8 +2,7 @@
 
 #include <string>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class Command;
 class CommandGroup;
@@ -37,5 +36,4 @@ inline std::string displayName(const OptionGroup& o) { return optionGroupDisplay
 [[noreturn]] void throwOptionGroupMisuse(const OptionGroup& group);
 
 } // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 struct ApplicationInfo;
 class Command;
@@ -28,7 +27,7 @@ void printWrapped(const HelpContext& context, const std::string& text);
 /// What the help shows besides the commands asked for.
 struct HelpSource {
     HelpContext context;
-    bool full;                    ///< the full listing, with hidden entries and texts
+    bool full; ///< the full listing, with hidden entries and texts
     const Command* defaultCommand;
     const ApplicationInfo* info;
     GlobalOptionMap& options;
@@ -39,5 +38,4 @@ struct HelpSource {
 void printHelp(const HelpSource& source, const std::vector<Command*>& commands);
 
 } // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

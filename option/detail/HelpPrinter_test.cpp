@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 namespace {
 
 using Strings = std::vector<std::string>;
 
 struct HelpTable : Parser {
-    HelpTable()
-    {
+    HelpTable() {
         setDefaultCommand(set);
         list.description("Show customized services list.");
         set.description("Set protocols and ciphers.").helpText("Runs when no command is named.");
@@ -29,13 +27,12 @@ struct HelpTable : Parser {
         size.description("Specify dh parameters size.").valueName("SIZE").defaultValue(2048u);
     }
 
-    std::string help(const Command* command = nullptr)
-    {
+    std::string help(const Command* command = nullptr) {
         std::ostringstream out;
         std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
         std::string program = "prog";
         char* argv[] = {&program[0]};
-        parse(1, argv);  // takes the program name; runs the default command
+        parse(1, argv); // takes the program name; runs the default command
         printHelp(command);
         std::cout.rdbuf(saved);
         return out.str();
@@ -43,15 +40,16 @@ struct HelpTable : Parser {
 
     CommandGroup show{CommandGroupProperty(&globalCommands(), "Show commands")};
     Command list{CommandProperty(&show, "show-custom", "l")};
-    CommandGroup config{std::move(CommandGroupProperty(&globalCommands(), "Configure commands").canBeSpecifiedTogether(true))};
-    Command set{std::move(CommandProperty(&config, "set", "a").executor([](const Command&, const Strings&) { return true; }))};
+    CommandGroup config{
+        std::move(CommandGroupProperty(&globalCommands(), "Configure commands").canBeSpecifiedTogether(true))};
+    Command set{
+        std::move(CommandProperty(&config, "set", "a").executor([](const Command&, const Strings&) { return true; }))};
     TypedOption<Strings> services{std::move(TypedProperty<Strings>(&set, "services", "s").multitoken(true))};
     TypedOption<bool> custom{TypedProperty<bool>(&set, "custom", "C")};
     TypedOption<unsigned> size{TypedProperty<unsigned>(&set, "size")};
 };
 
-TEST(HelpPrinter, GeneralHelp)
-{
+TEST(HelpPrinter, GeneralHelp) {
     HelpTable table;
     EXPECT_EQ("\n"
               "Usage: prog --<COMMAND> [OPTIONS]...\n"
@@ -71,8 +69,7 @@ TEST(HelpPrinter, GeneralHelp)
               table.help());
 }
 
-TEST(HelpPrinter, CommandHelp)
-{
+TEST(HelpPrinter, CommandHelp) {
     HelpTable table;
     EXPECT_EQ("\n"
               "Usage: prog --set [OPTIONS]...\n"
@@ -92,8 +89,7 @@ TEST(HelpPrinter, CommandHelp)
               table.help(&table.set));
 }
 
-TEST(HelpPrinter, TextsOfTheIdentityReplaceTheNote)
-{
+TEST(HelpPrinter, TextsOfTheIdentityReplaceTheNote) {
     HelpTable table;
     auto info = std::make_shared<ApplicationInfo>("tool");
     info->texts[ApplicationInfo::Header] = "Header.";
@@ -116,25 +112,20 @@ struct WrapRow {
 
 class Wrapping : public ::testing::TestWithParam<WrapRow> {};
 
-TEST_P(Wrapping, BreaksAtTheLastBlankThatFits)
-{
+TEST_P(Wrapping, BreaksAtTheLastBlankThatFits) {
     const WrapRow& row = GetParam();
     std::ostringstream out;
     detail::printWrapped({"prog", row.lineLength, out}, row.text);
     EXPECT_EQ(row.expected, out.str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Wrapping,
-    ::testing::Values(WrapRow{"one line", 80, "\none line\n"},
-                      WrapRow{"aaa bbb ccc", 7, "\naaa bbb\nccc\n"},
-                      WrapRow{"aaa bbb", 6, "\naaa\nbbb\n"},
-                      WrapRow{"a\n\nb", 80, "\na\n\nb\n"},
-                      WrapRow{"text\n", 80, "\ntext\n\n"},
-                      WrapRow{"   leading", 80, "\nleading\n"},
-                      WrapRow{"a  b", 80, "\na  b\n"},
-                      WrapRow{"x longerthanline y", 5, "\nx\nlongerthanline\ny\n"}));
+INSTANTIATE_TEST_SUITE_P(Texts, Wrapping,
+                         ::testing::Values(WrapRow{"one line", 80, "\none line\n"},
+                                           WrapRow{"aaa bbb ccc", 7, "\naaa bbb\nccc\n"},
+                                           WrapRow{"aaa bbb", 6, "\naaa\nbbb\n"}, WrapRow{"a\n\nb", 80, "\na\n\nb\n"},
+                                           WrapRow{"text\n", 80, "\ntext\n\n"},
+                                           WrapRow{"   leading", 80, "\nleading\n"}, WrapRow{"a  b", 80, "\na  b\n"},
+                                           WrapRow{"x longerthanline y", 5, "\nx\nlongerthanline\ny\n"}));
 
 } // namespace
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

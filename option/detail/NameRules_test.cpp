@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 namespace {
 
-TEST(NameRules, LongNames)
-{
+TEST(NameRules, LongNames) {
     const std::string length = "is bad for a long name, because the length should be more than 1 character.";
     const struct {
         std::string name;
@@ -26,20 +23,16 @@ TEST(NameRules, LongNames)
         {"ab_", "The string ('ab_') is bad for a long name, because the character ('_') is not allowed."},
         {"-a b", "The string ('-a b') is bad for a long name, because the character (' ') is not allowed."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.answer, checkLongName(c.name)) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(c.answer, checkLongName(c.name)) << c.name;
 }
 
-TEST(NameRules, Letters)
-{
-    for (char letter : {'a', 'z', 'A', 'Z'})
-        EXPECT_EQ("", checkShortName(letter)) << letter;
+TEST(NameRules, Letters) {
+    for (char letter : {'a', 'z', 'A', 'Z'}) EXPECT_EQ("", checkShortName(letter)) << letter;
     for (char letter : {'1', '-', '_', ' '})
         EXPECT_EQ(std::string("The character ('") + letter + "') is bad for a short name.", checkShortName(letter));
 }
 
-TEST(NameStorage, NameHandedToTheLibrary)
-{
+TEST(NameStorage, NameHandedToTheLibrary) {
     const struct {
         const char* longName;
         char letter;
@@ -54,6 +47,4 @@ TEST(NameStorage, NameHandedToTheLibrary)
 }
 
 } // namespace
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

@@ -1,51 +1,37 @@
 #include "option/detail/NameStorage.hpp"
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
-bool NameStorage::setLongName(std::string&& name)
-{
-    if (name == longName)
-        return false;
+bool NameStorage::setLongName(std::string&& name) {
+    if (name == longName) return false;
     longName = std::move(name);
     rebuildBoostName();
     return true;
 }
 
-bool NameStorage::setShortName(char letter)
-{
-    if (letter == shortName)
-        return false;
+bool NameStorage::setShortName(char letter) {
+    if (letter == shortName) return false;
     shortName = letter;
     rebuildBoostName();
     return true;
 }
 
-bool NameStorage::setNames(std::string&& name, char letter)
-{
-    if (name == longName && letter == shortName)
-        return false;
+bool NameStorage::setNames(std::string&& name, char letter) {
+    if (name == longName && letter == shortName) return false;
     longName = std::move(name);
     shortName = letter;
     rebuildBoostName();
     return true;
 }
 
-void NameStorage::rebuildBoostName()
-{
+void NameStorage::rebuildBoostName() {
     boostName = longName;
-    if (shortName != 0)
-        boostName.append(1, ',').append(1, shortName);
+    if (shortName != 0) boostName.append(1, ',').append(1, shortName);
 }
 
-std::string boostKey(const std::string& longName, char letter)
-{
-    if (!longName.empty() || letter == 0)
-        return longName;
+std::string boostKey(const std::string& longName, char letter) {
+    if (!longName.empty() || letter == 0) return longName;
     return std::string(1, '-') + letter;
 }
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

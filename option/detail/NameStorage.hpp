@@ -2,17 +2,15 @@
 
 #include <string>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// The names and help texts of one command or option.
 struct NameStorage {
-    bool hidden = false;      ///< listed only in the full help
-    bool disabled = false;    ///< left out of every description
+    bool hidden = false;   ///< listed only in the full help
+    bool disabled = false; ///< left out of every description
     std::string longName;
-    char shortName = 0;       ///< 0: no letter
-    std::string boostName;    ///< derived from the two names, see rebuildBoostName
+    char shortName = 0;    ///< 0: no letter
+    std::string boostName; ///< derived from the two names, see rebuildBoostName
     std::string description;
     std::string fullDescription;
 
@@ -30,6 +28,4 @@ struct NameStorage {
 /// name, or "-" and the letter for an entry that has only a letter.
 std::string boostKey(const std::string& longName, char letter);
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

@@ -7,9 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// The chaining setters of a name record. Strategy names the Target, reaches
 /// its record (names) and hears of a real change (changed), after which a
@@ -24,17 +22,13 @@ public:
     Target& hidden(bool on) { return assign(&NameStorage::hidden, on); }
     Target& disabled(bool on) { return assign(&NameStorage::disabled, on); }
 
-    Target& longName(std::string name)
-    {
-        if (Strategy::names(target()).setLongName(std::move(name)))
-            Strategy::changed(target());
+    Target& longName(std::string name) {
+        if (Strategy::names(target()).setLongName(std::move(name))) Strategy::changed(target());
         return target();
     }
 
-    Target& shortName(char letter)
-    {
-        if (Strategy::names(target()).setShortName(letter))
-            Strategy::changed(target());
+    Target& shortName(char letter) {
+        if (Strategy::names(target()).setShortName(letter)) Strategy::changed(target());
         return target();
     }
 
@@ -45,14 +39,10 @@ private:
     Target& target() { return static_cast<Target&>(*this); }
 
     template <class Field, class Value>
-    Target& assign(Field NameStorage::*field, Value&& value)
-    {
-        if (assignIfChanged(Strategy::names(target()).*field, std::forward<Value>(value)))
-            Strategy::changed(target());
+    Target& assign(Field NameStorage::*field, Value&& value) {
+        if (assignIfChanged(Strategy::names(target()).*field, std::forward<Value>(value))) Strategy::changed(target());
         return target();
     }
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

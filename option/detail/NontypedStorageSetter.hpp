@@ -7,9 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// The chaining setters of an option's untyped settings. Strategy names the
 /// Target, reaches its record (nontyped) and hears of a real change.
@@ -29,15 +27,11 @@ protected:
 
 private:
     template <class Field, class Value>
-    Target& assign(Field NontypedStorage::*field, Value&& value)
-    {
+    Target& assign(Field NontypedStorage::*field, Value&& value) {
         Target& target = static_cast<Target&>(*this);
-        if (assignIfChanged(Strategy::nontyped(target).*field, std::forward<Value>(value)))
-            Strategy::changed(target);
+        if (assignIfChanged(Strategy::nontyped(target).*field, std::forward<Value>(value))) Strategy::changed(target);
         return target;
     }
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class NontypedOption;
 
@@ -53,5 +52,4 @@ private:
 };
 
 } // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class Command;
 class NontypedOption;
@@ -63,5 +62,4 @@ private:
 };
 
 } // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 /// The parser's own options and the settings that shape a run.
 struct Parser::Context_ {
@@ -35,5 +34,4 @@ struct Parser::Context_ {
     std::function<bool()> continueCallback_;
 };
 
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

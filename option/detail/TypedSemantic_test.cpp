@@ -16,8 +16,7 @@
 
 namespace po = boost::program_options;
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -28,8 +27,7 @@ struct Semantics : ::testing::Test {
     CommandGroup group{CommandGroupProperty(&parser.globalCommands(), "Commands")};
     Command command{CommandProperty(&group, "cmd", "")};
 
-    void store(Strings tokens)
-    {
+    void store(Strings tokens) {
         po::variables_map values;
         po::store(po::command_line_parser(tokens).options(*command.getDescription(80, true)).run(), values);
         po::notify(values);
@@ -37,8 +35,7 @@ struct Semantics : ::testing::Test {
     void endPass() { command.resetValues(); }
 };
 
-TEST_F(Semantics, SwitchGivenAbsentAndRepeated)
-{
+TEST_F(Semantics, SwitchGivenAbsentAndRepeated) {
     TypedOption<bool> custom{TypedProperty<bool>(&command, "custom", "C")};
     store({"--custom"});
     EXPECT_TRUE(custom.value());
@@ -51,8 +48,7 @@ TEST_F(Semantics, SwitchGivenAbsentAndRepeated)
     EXPECT_THROW(store({"--custom", "-C"}), po::multiple_occurrences);
 }
 
-TEST_F(Semantics, MultitokenOccurrencesAccumulate)
-{
+TEST_F(Semantics, MultitokenOccurrencesAccumulate) {
     int parsed = 0;
     TypedOption<Strings> plain{std::move(TypedProperty<Strings>(&command, "plain", "p").multitoken(true))};
     TypedOption<Strings> own{std::move(TypedProperty<Strings>(&command, "own", "o")
@@ -67,8 +63,7 @@ TEST_F(Semantics, MultitokenOccurrencesAccumulate)
     EXPECT_EQ(2, parsed);
 }
 
-TEST_F(Semantics, ProviderRunsOnceAcrossPasses)
-{
+TEST_F(Semantics, ProviderRunsOnceAcrossPasses) {
     int calls = 0;
     TypedOption<Strings> services{std::move(TypedProperty<Strings>(&command, "services", "s")
                                                 .valueName("SERVICES")
@@ -86,8 +81,7 @@ TEST_F(Semantics, ProviderRunsOnceAcrossPasses)
     EXPECT_EQ(1, calls);
 }
 
-TEST_F(Semantics, AbsentWithoutDefaultStaysUndefined)
-{
+TEST_F(Semantics, AbsentWithoutDefaultStaysUndefined) {
     TypedOption<std::string> cert{TypedProperty<std::string>(&command, "cert", "z")};
     store({});
     try {
@@ -98,8 +92,7 @@ TEST_F(Semantics, AbsentWithoutDefaultStaysUndefined)
     }
 }
 
-TEST_F(Semantics, NumbersAreCheckedBeforeConversion)
-{
+TEST_F(Semantics, NumbersAreCheckedBeforeConversion) {
     TypedOption<unsigned> size{TypedProperty<unsigned>(&command, "size", "S")};
     store({"--size", "4096"});
     EXPECT_EQ(4096u, size.value());
@@ -109,13 +102,11 @@ TEST_F(Semantics, NumbersAreCheckedBeforeConversion)
     }
 }
 
-TEST_F(Semantics, NotifierRewritesAndValidatorRefuses)
-{
+TEST_F(Semantics, NotifierRewritesAndValidatorRefuses) {
     TypedOption<std::string> name{std::move(TypedProperty<std::string>(&command, "name", "n")
                                                 .notifier([](const NontypedOption&, std::string& v) { v += "!"; })
                                                 .validator([](const NontypedOption&, const std::string& v) {
-                                                    if (v == "bad!")
-                                                        throw po::error("refused");
+                                                    if (v == "bad!") throw po::error("refused");
                                                     return true;
                                                 }))};
     store({"-n", "ok"});
@@ -124,8 +115,7 @@ TEST_F(Semantics, NotifierRewritesAndValidatorRefuses)
     EXPECT_THROW(store({"-n", "bad"}), po::error);
 }
 
-TEST_F(Semantics, AssignedRequiredOptionIsNotMissing)
-{
+TEST_F(Semantics, AssignedRequiredOptionIsNotMissing) {
     TypedOption<std::string> cert{std::move(TypedProperty<std::string>(&command, "cert", "z").required(true))};
     EXPECT_THROW(store({}), po::required_option);
     endPass();
@@ -135,5 +125,4 @@ TEST_F(Semantics, AssignedRequiredOptionIsNotMissing)
 }
 
 } // namespace
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

@@ -7,8 +7,7 @@
 #include <tuple>
 #include <vector>
 
-namespace quelm {
-namespace option {
+namespace quelm::option {
 
 class NontypedOption;
 
@@ -40,5 +39,4 @@ struct TypedStorage {
 };
 
 } // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option

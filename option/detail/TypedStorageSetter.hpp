@@ -5,9 +5,7 @@
 
 #include <utility>
 
-namespace quelm {
-namespace option {
-namespace detail {
+namespace quelm::option::detail {
 
 /// The chaining setters of an option's value settings. Strategy names the
 /// Target and the Value type, reaches both records (nontyped, typed) and
@@ -22,39 +20,32 @@ public:
 
     Target& defaultValue(T value) { return kindValue(ValueKind::Default, std::move(value)); }
     Target& implicitValue(T value) { return kindValue(ValueKind::Implicit, std::move(value)); }
-    Target& defaultValue(typename Storage::Provider provider)
-    {
+    Target& defaultValue(typename Storage::Provider provider) {
         return valueProvider(ValueKind::Default, std::move(provider));
     }
 
     /// A provider replaces a value of that kind set before.
-    Target& valueProvider(ValueKind kind, typename Storage::Provider provider)
-    {
+    Target& valueProvider(ValueKind kind, typename Storage::Provider provider) {
         Target& target = static_cast<Target&>(*this);
         NontypedStorage::KindState& state = Strategy::nontyped(target).kind(kind);
         Strategy::typed(target).provider(kind) = std::move(provider);
         state.hasProvider = static_cast<bool>(Strategy::typed(target).provider(kind));
         const bool had = state.hasValue;
         state.hasValue = false;
-        if (had)
-            Strategy::changed(target);
+        if (had) Strategy::changed(target);
         return target;
     }
 
-    Target& parser(typename Storage::Parser f)
-    {
+    Target& parser(typename Storage::Parser f) {
         return install(&Storage::parser, &NontypedStorage::hasParser, std::move(f));
     }
-    Target& notifier(typename Storage::Notifier f)
-    {
+    Target& notifier(typename Storage::Notifier f) {
         return install(&Storage::notifier, &NontypedStorage::hasNotifier, std::move(f));
     }
-    Target& validator(typename Storage::Validator f)
-    {
+    Target& validator(typename Storage::Validator f) {
         return install(&Storage::validator, &NontypedStorage::hasValidator, std::move(f));
     }
-    Target& resetter(typename Storage::Resetter f)
-    {
+    Target& resetter(typename Storage::Resetter f) {
         return install(&Storage::resetter, &NontypedStorage::hasResetter, std::move(f));
     }
 
@@ -62,8 +53,7 @@ protected:
     ~TypedStorageSetter() = default;
 
 private:
-    Target& kindValue(ValueKind kind, T value)
-    {
+    Target& kindValue(ValueKind kind, T value) {
         Target& target = static_cast<Target&>(*this);
         NontypedStorage::KindState& state = Strategy::nontyped(target).kind(kind);
         T& current = Strategy::typed(target).kindValue(kind);
@@ -78,8 +68,7 @@ private:
     }
 
     template <class F>
-    Target& install(F Storage::*field, bool NontypedStorage::*flag, F f)
-    {
+    Target& install(F Storage::*field, bool NontypedStorage::*flag, F f) {
         Target& target = static_cast<Target&>(*this);
         NontypedStorage& state = Strategy::nontyped(target);
         Storage& typed = Strategy::typed(target);
@@ -89,6 +78,4 @@ private:
     }
 };
 
-} // namespace detail
-} // namespace option
-} // namespace quelm
+} // namespace quelm::option::detail

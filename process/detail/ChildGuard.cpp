@@ -20,8 +20,7 @@ void reportEnd(pid_t pid) noexcept {
     const ChildHook hook = childHook();
     if (!hook) return;
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
-    }
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {}
     hook(pid, false);
 }
 
@@ -32,8 +31,7 @@ int waitForExit(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) == -1) {
         if (errno != EINTR)
-            throw boost::process::process_error(std::error_code(errno, std::system_category()),
-                                                "waitpid(2) failed");
+            throw boost::process::process_error(std::error_code(errno, std::system_category()), "waitpid(2) failed");
     }
     if (WIFSIGNALED(status))
         throw boost::process::process_error(std::error_code(0, std::system_category()),
@@ -45,8 +43,7 @@ void killAndReap(pid_t pid) noexcept {
     ::kill(pid, SIGKILL);
     reportEnd(pid);
     int status = 0;
-    while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {}
 }
 
 ChildGuard::~ChildGuard() {

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include <memory>  // Boost.Process 1.74 uses it without including it
+#include <memory> // Boost.Process 1.74 uses it without including it
 
 #include <boost/process/extend.hpp>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include <memory>  // Boost.Process 1.74 uses it without including it
+#include <memory> // Boost.Process 1.74 uses it without including it
 
 #include <boost/process/extend.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>  // Boost.Process 1.74 uses it without including it
+#include <memory> // Boost.Process 1.74 uses it without including it
 #include <string>
 #include <system_error>
 #include <utility>
@@ -24,12 +24,10 @@ namespace quelm::process::detail {
 /// once the launch succeeded. The child hook, when set, learns of the child
 /// before any signal handler can run.
 template <typename... Options>
-boost::process::child launch(std::string& name, const std::vector<std::string>& argv,
-                             Options&&... options) {
+boost::process::child launch(std::string& name, const std::vector<std::string>& argv, Options&&... options) {
     // Boost reads past an empty vector or an empty program name.
     if (argv.empty() || argv.front().empty())
-        throwLaunchError(argv.empty() ? "???..." : "",
-                         std::make_error_code(std::errc::no_such_file_or_directory));
+        throwLaunchError(argv.empty() ? "???..." : "", std::make_error_code(std::errc::no_such_file_or_directory));
     const ChildStart start;
     // exe and args given apart: Boost splits a lone command at blanks.
     // SafeExec comes after the caller's options: once a setup step reports

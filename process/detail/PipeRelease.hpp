@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>  // Boost.Process 1.74 uses it without including it
+#include <memory> // Boost.Process 1.74 uses it without including it
 #include <tuple>
 
 #include <boost/process/async.hpp>

@@ -9,9 +9,8 @@ namespace bp = boost::process;
 
 namespace quelm::process::detail {
 
-void readProgramVersion(const std::string& program, const std::vector<std::string>& args,
-                        const boost::regex& pattern, const std::string& errorText,
-                        std::vector<int>& version, std::string& text) {
+void readProgramVersion(const std::string& program, const std::vector<std::string>& args, const boost::regex& pattern,
+                        const std::string& errorText, std::vector<int>& version, std::string& text) {
     version.clear();
     text.clear();
     std::future<std::string> future;

@@ -13,8 +13,7 @@ namespace quelm::process::detail {
 /// into version and, joined by dots, text; both are cleared first. Throws
 /// ServiceError with errorText and the whole output when nothing matches,
 /// and the errors of the run.
-void readProgramVersion(const std::string& program, const std::vector<std::string>& args,
-                        const boost::regex& pattern, const std::string& errorText,
-                        std::vector<int>& version, std::string& text);
+void readProgramVersion(const std::string& program, const std::vector<std::string>& args, const boost::regex& pattern,
+                        const std::string& errorText, std::vector<int>& version, std::string& text);
 
 } // namespace quelm::process::detail

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include <memory>  // Boost.Process 1.74 uses it without including it
+#include <memory> // Boost.Process 1.74 uses it without including it
 
 #include <boost/process/extend.hpp>
 

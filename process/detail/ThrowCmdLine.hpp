@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include <boost/process/error.hpp>
-#include <memory>  // Boost.Process 1.74 uses it without including it
+#include <memory> // Boost.Process 1.74 uses it without including it
 
 #include <boost/process/extend.hpp>
 

@@ -82,8 +82,7 @@ std::string step(Service& service, const std::string& name) {
         {"reload", [](Service& s) { return yesNo(s.reload()); }},
         {"apachectl", [](Service& s) { return dynamic_cast<ApacheService&>(s).apachectl(); }},
         {"postconf", [](Service& s) { return dynamic_cast<PostfixService&>(s).postconf(); }},
-        {"detect",
-         [](Service& s) { return dynamic_cast<Detector&>(s).detectVersionNow(), versionOf(s); }},
+        {"detect", [](Service& s) { return dynamic_cast<Detector&>(s).detectVersionNow(), versionOf(s); }},
     };
     const auto it = steps.find(name);
     if (it == steps.end()) return "unknown step";

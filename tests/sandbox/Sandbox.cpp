@@ -38,12 +38,11 @@ bool overlayMountable() {
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) {
-        const bool ok = ::unshare(CLONE_NEWNS) == 0 &&
-                        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                        ::mount("gavrel-probe", "/tmp", "tmpfs", 0, "mode=0700") == 0 &&
-                        ::mkdir("/tmp/upper", 0700) == 0 && ::mkdir("/tmp/work", 0700) == 0 &&
-                        ::mount("gavrel-probe", "/etc", "overlay", 0,
-                                "lowerdir=/etc,upperdir=/tmp/upper,workdir=/tmp/work") == 0;
+        const bool ok =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("gavrel-probe", "/tmp", "tmpfs", 0, "mode=0700") == 0 && ::mkdir("/tmp/upper", 0700) == 0 &&
+            ::mkdir("/tmp/work", 0700) == 0 &&
+            ::mount("gavrel-probe", "/etc", "overlay", 0, "lowerdir=/etc,upperdir=/tmp/upper,workdir=/tmp/work") == 0;
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -97,8 +96,7 @@ Sandbox::~Sandbox() {
 
 bool Sandbox::available() {
     static const bool ok =
-        ::geteuid() == 0 && ::access(kScript, X_OK) == 0 && onPath("unshare") && onPath("mount") &&
-        overlayMountable();
+        ::geteuid() == 0 && ::access(kScript, X_OK) == 0 && onPath("unshare") && onPath("mount") && overlayMountable();
     return ok;
 }
 
@@ -154,8 +152,7 @@ SandboxRun Sandbox::run(const std::string& command) {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned == 0) {
         int status = -1;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         result.status = decodeStatus(status);
     }
     result.out = readFile(out);

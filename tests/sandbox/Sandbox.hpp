@@ -10,9 +10,9 @@ namespace quelm::test {
 
 /// What a command run in the sandbox left behind.
 struct SandboxRun {
-    int status = -1;  ///< exit status, or 128 + signal
-    std::string out;  ///< standard output
-    std::string err;  ///< standard error
+    int status = -1; ///< exit status, or 128 + signal
+    std::string out; ///< standard output
+    std::string err; ///< standard error
 };
 
 /// A throwaway copy of the server's file system for one test: the real paths
@@ -71,13 +71,13 @@ std::vector<std::string> namesIn(const std::filesystem::path& dir);
 } // namespace quelm::test
 
 /// Skips the test when no sandbox can be made, except in CI, where it fails.
-#define REQUIRE_SANDBOX()                                                          \
-    do {                                                                           \
-        if (!::quelm::test::Sandbox::available()) {                                \
-            const char* ci = std::getenv("CI");                                    \
-            if (ci && std::string(ci) == "true")                                   \
-                FAIL() << "the test sandbox cannot be made (root and unshare "     \
-                          "with overlay mounts are needed)";                       \
-            GTEST_SKIP() << "the test sandbox needs root, unshare and overlayfs";  \
-        }                                                                          \
+#define REQUIRE_SANDBOX()                                                                                              \
+    do {                                                                                                               \
+        if (!::quelm::test::Sandbox::available()) {                                                                    \
+            const char* ci = std::getenv("CI");                                                                        \
+            if (ci && std::string(ci) == "true")                                                                       \
+                FAIL() << "the test sandbox cannot be made (root and unshare "                                         \
+                          "with overlay mounts are needed)";                                                           \
+            GTEST_SKIP() << "the test sandbox needs root, unshare and overlayfs";                                      \
+        }                                                                                                              \
     } while (0)

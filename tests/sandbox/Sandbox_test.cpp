@@ -11,10 +11,10 @@ TEST(Sandbox, WritesInsideLeaveTheHostUntouched) {
     REQUIRE_SANDBOX();
     ASSERT_FALSE(fs::exists("/etc/gavrel-sandbox-probe"));
     Sandbox box;
-    const SandboxRun r = box.run(
-        "echo inside > /etc/gavrel-sandbox-probe\n"
-        "mkdir -p /usr/local/qlm/etc && touch /usr/local/qlm/etc/probe\n"
-        R"(cp /etc/gavrel-sandbox-probe "$SANDBOX_DIR/seen")" "\n");
+    const SandboxRun r = box.run("echo inside > /etc/gavrel-sandbox-probe\n"
+                                 "mkdir -p /usr/local/qlm/etc && touch /usr/local/qlm/etc/probe\n"
+                                 R"(cp /etc/gavrel-sandbox-probe "$SANDBOX_DIR/seen")"
+                                 "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("seen"), "inside\n");
     EXPECT_FALSE(fs::exists("/etc/gavrel-sandbox-probe"));
@@ -25,9 +25,8 @@ TEST(Sandbox, HidesInstalledServersAndRunsSetupFirst) {
     REQUIRE_SANDBOX();
     Sandbox box;
     box.setup("mkdir -p /etc/nginx/conf.d");
-    const SandboxRun r = box.run(
-        "test -d /etc/nginx/conf.d && test ! -e /etc/httpd && test ! -e /var/lib/quelm "
-        "&& test ! -e /usr/local/qlm/admin/sbin/pennick");
+    const SandboxRun r = box.run("test -d /etc/nginx/conf.d && test ! -e /etc/httpd && test ! -e /var/lib/quelm "
+                                 "&& test ! -e /usr/local/qlm/admin/sbin/pennick");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -36,22 +35,20 @@ TEST(Sandbox, FakesAnswerFromStateAndRecordCalls) {
     Sandbox box;
     box.service("nginx", true, false).hestorn("ssl-protocols: TLSv1.2\n", 3);
     box.state("services/nginx/reload.rc", "1");
-    const SandboxRun r = box.run(
-        "q=/usr/local/qlm/admin/sbin/quelmrc\n"
-        "$q nginx exists; echo $?\n"
-        "$q nginx status; echo $?\n"
-        "$q nginx start; echo $?\n"
-        "$q nginx status; echo $?\n"
-        "$q nginx reload; echo $?\n"
-        "/usr/local/qlm/admin/sbin/jolvar --disable nginx; echo $?\n"
-        "$q nginx exists; echo $?\n"
-        "/usr/local/qlm/bin/hestorn --show; echo $?\n");
+    const SandboxRun r = box.run("q=/usr/local/qlm/admin/sbin/quelmrc\n"
+                                 "$q nginx exists; echo $?\n"
+                                 "$q nginx status; echo $?\n"
+                                 "$q nginx start; echo $?\n"
+                                 "$q nginx status; echo $?\n"
+                                 "$q nginx reload; echo $?\n"
+                                 "/usr/local/qlm/admin/sbin/jolvar --disable nginx; echo $?\n"
+                                 "$q nginx exists; echo $?\n"
+                                 "/usr/local/qlm/bin/hestorn --show; echo $?\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n1\n0\n0\n1\n0\n1\nssl-protocols: TLSv1.2\n3\n");
-    EXPECT_THAT(box.calls(),
-                ElementsAre("quelmrc nginx exists", "quelmrc nginx status", "quelmrc nginx start",
-                            "quelmrc nginx status", "quelmrc nginx reload",
-                            "jolvar --disable nginx", "quelmrc nginx exists", "hestorn --show"));
+    EXPECT_THAT(box.calls(), ElementsAre("quelmrc nginx exists", "quelmrc nginx status", "quelmrc nginx start",
+                                         "quelmrc nginx status", "quelmrc nginx reload", "jolvar --disable nginx",
+                                         "quelmrc nginx exists", "hestorn --show"));
 }
 
 TEST(Sandbox, ExitStatusOfTheCommandComesBack) {

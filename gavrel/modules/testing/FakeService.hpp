@@ -42,8 +42,7 @@ protected:
     void detectVersion(Info& info) override {
         info.version = versionNumbers;
         info.versionString.clear();
-        for (int n : versionNumbers)
-            info.versionString += (info.versionString.empty() ? "" : ".") + std::to_string(n);
+        for (int n : versionNumbers) info.versionString += (info.versionString.empty() ? "" : ".") + std::to_string(n);
         info.versionKnown = true;
     }
 };

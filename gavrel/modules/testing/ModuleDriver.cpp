@@ -41,13 +41,11 @@ int main(int argc, char** argv) {
             // The file belongs to the test: this holder does not remove it.
             const TempFilePtr certificate =
                 args[i + 2] == "-" ? emptyFileHandle()
-                                   : TempFilePtr(new std::string(args[i + 2]),
-                                                 [](std::string* path) { delete path; });
+                                   : TempFilePtr(new std::string(args[i + 2]), [](std::string* path) { delete path; });
             getModule(args[i + 1]).setCertificate(args[i + 1], certificate);
             i += 2;
         } else if (op == "installed" && i + 1 < args.size()) {
-            results.push_back("installed " + args[i + 1] + " " +
-                              (getModule(args[i + 1]).isInstalled() ? "yes" : "no"));
+            results.push_back("installed " + args[i + 1] + " " + (getModule(args[i + 1]).isInstalled() ? "yes" : "no"));
             i += 1;
         } else if (op == "commit") {
             for (const ReloadResult& reload : reloadChangedServices())

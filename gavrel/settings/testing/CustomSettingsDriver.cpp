@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
             if (!settings)
                 std::cout << "none\n";
             else
-                std::cout << "protocols=[" << boost::algorithm::join(settings->protocols, "|")
-                          << "] ciphers=[" << boost::algorithm::join(settings->ciphers, "|")
-                          << "]\n";
+                std::cout << "protocols=[" << boost::algorithm::join(settings->protocols, "|") << "] ciphers=["
+                          << boost::algorithm::join(settings->ciphers, "|") << "]\n";
         } else if (args.size() == 2 && args[0] == "remove") {
             removeCustomSettings(args[1]);
         } else {
