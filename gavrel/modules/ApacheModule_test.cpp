@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 
 #include "log/testing/LogCapture.hpp"
-#include "gavrel/modules/ModuleFileTest.hpp"
-#include "gavrel/modules/VersionCase.hpp"
+#include "gavrel/modules/testing/ModuleFileTest.hpp"
+#include "gavrel/modules/testing/VersionCase.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 using ::testing::ElementsAre;

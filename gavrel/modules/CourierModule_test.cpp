@@ -8,10 +8,10 @@
 #include <gmock/gmock.h>
 
 #include "app/testing/ApplicationDouble.hpp"
-#include "gavrel/modules/DriverRun.hpp"
-#include "gavrel/modules/GivenCertificate.hpp"
+#include "gavrel/modules/testing/DriverRun.hpp"
+#include "gavrel/modules/testing/GivenCertificate.hpp"
 #include "log/testing/LogCapture.hpp"
-#include "gavrel/modules/ModuleFileTest.hpp"
+#include "gavrel/modules/testing/ModuleFileTest.hpp"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 
 #include "app/testing/ApplicationDouble.hpp"
-#include "gavrel/modules/DriverRun.hpp"
-#include "gavrel/modules/ModuleFileTest.hpp"
+#include "gavrel/modules/testing/DriverRun.hpp"
+#include "gavrel/modules/testing/ModuleFileTest.hpp"
 
 namespace {
 

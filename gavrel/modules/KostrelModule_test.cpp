@@ -4,8 +4,8 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/modules/DriverRun.hpp"
-#include "gavrel/modules/ModuleFileTest.hpp"
+#include "gavrel/modules/testing/DriverRun.hpp"
+#include "gavrel/modules/testing/ModuleFileTest.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "app/testing/ApplicationDouble.hpp"
-#include "gavrel/modules/FakeService.hpp"
+#include "gavrel/modules/testing/FakeService.hpp"
 #include "log/testing/LogCapture.hpp"
 
 using quelm::test::FakeService;

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "log/testing/LogCapture.hpp"
-#include "gavrel/modules/ModuleFileTest.hpp"
+#include "gavrel/modules/testing/ModuleFileTest.hpp"
 
 using ::testing::ElementsAre;
 

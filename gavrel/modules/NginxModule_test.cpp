@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "gavrel/modules/KorrinModule.hpp"
-#include "gavrel/modules/ModuleFileTest.hpp"
+#include "gavrel/modules/testing/ModuleFileTest.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 
 using ::testing::Contains;

@@ -5,9 +5,9 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/modules/DriverRun.hpp"
+#include "gavrel/modules/testing/DriverRun.hpp"
 #include "log/testing/LogCapture.hpp"
-#include "gavrel/modules/ModuleFileTest.hpp"
+#include "gavrel/modules/testing/ModuleFileTest.hpp"
 
 using ::testing::ElementsAre;
 

@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "gavrel/modules/DriverRun.hpp"
+#include "gavrel/modules/testing/DriverRun.hpp"
 
 using quelm::test::driverLine;
 using quelm::test::keep;

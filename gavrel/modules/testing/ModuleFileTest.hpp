@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/ApplicationDouble.hpp"
-#include "gavrel/modules/DriverRun.hpp"
-#include "gavrel/modules/FakeService.hpp"
+#include "gavrel/modules/testing/DriverRun.hpp"
+#include "gavrel/modules/testing/FakeService.hpp"
 #include "gavrel/modules/Module.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
