@@ -6,7 +6,7 @@
 #include <boost/format.hpp>
 #include <boost/program_options/errors.hpp>
 
-#include "app/Application.hpp"
+#include "app/ExitCodeSink.hpp"
 #include "gavrel/CertificateCheck.hpp"
 #include "gavrel/CombinedCertificate.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
@@ -54,7 +54,7 @@ void logError(const std::string& message) { BOOST_LOG_SEV(logger(), quelm::log::
 /// pass go on: true for the executor.
 bool refuse(const std::string& reason) {
     logError(reason);
-    quelm::Application::instance().setExitCode(1, reason);
+    quelm::ExitCodeSink::current().setExitCode(1, reason);
     return true;
 }
 
