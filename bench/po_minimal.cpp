@@ -1,4 +1,4 @@
-// Prints the help that `gavrel --help` prints, with Boost.Program_options
+// Prints a help like that of `gavrel --help`, with Boost.Program_options
 // alone: the floor that the tool's start-up is measured against.
 #include <iostream>
 #include <string>

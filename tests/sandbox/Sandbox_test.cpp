@@ -30,6 +30,19 @@ TEST(Sandbox, HidesInstalledServersAndRunsSetupFirst) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+/// Setup scripts run as "bash -euo pipefail": the first failing command ends
+/// the run with its status, and neither the rest nor the command runs.
+TEST(Sandbox, AFailingSetupEndsTheRun) {
+    REQUIRE_SANDBOX();
+    Sandbox box;
+    box.setup("test \"$#\" = 0 && touch \"$SANDBOX_DIR/first\"");
+    box.setup("false\ntouch \"$SANDBOX_DIR/rest\"");
+    box.setup("touch \"$SANDBOX_DIR/next\"");
+    EXPECT_EQ(box.run("touch \"$SANDBOX_DIR/command\"").status, 1);
+    EXPECT_TRUE(fs::exists(box.dir() / "first"));
+    for (const char* name : {"rest", "next", "command"}) EXPECT_FALSE(fs::exists(box.dir() / name)) << name;
+}
+
 TEST(Sandbox, FakesAnswerFromStateAndRecordCalls) {
     REQUIRE_SANDBOX();
     Sandbox box;
