@@ -1,9 +1,11 @@
 #include "gavrel/SetCommand.hpp"
 
+#include <algorithm>
 #include <locale>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/join.hpp>
@@ -62,6 +64,23 @@ std::unique_ptr<Protocol> loadCheckedSettings(const std::string& service) {
     return stored;
 }
 
+struct StoredElsewhere {
+    std::unique_ptr<Protocol> settings;
+    std::string name;
+};
+
+/// The stored settings of another name of the service's module that is not
+/// among `selected` (those have their own turn in the pass), or none. Such a
+/// name shares the service's files: the panel-wide values would overwrite its
+/// settings there, and its next run would put them back.
+StoredElsewhere storedUnderOtherName(const std::string& service, const Strings& selected) {
+    for (const std::string& other : otherNamesOfModule(service)) {
+        if (std::find(selected.begin(), selected.end(), other) != selected.end()) continue;
+        if (std::unique_ptr<Protocol> stored = loadCheckedSettings(other)) return {std::move(stored), other};
+    }
+    return {};
+}
+
 } // namespace
 
 bool setCiphersAndProtocols(Command_set& set) {
@@ -81,14 +100,19 @@ bool setCiphersAndProtocols(Command_set& set) {
     // name must still win, so a name without any leaves such a module alone
     // once custom settings have configured it in this pass.
     std::map<const Module*, std::string> customised;
+    const bool given = set.protocols.isSpecified() || set.ciphers.isSpecified();
     for (const std::string& name : set.services.value()) {
         BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << ".";
+        Module& module = getModule(name);
+        if (set.custom.value()) {
+            BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> Save custom ciphers and protocols.";
+            saveCustomSettings(name, protocol);
+            module.setProtocol(name, protocol);
+            continue;
+        }
         if (set.no_custom.value()) {
             BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> Remove custom ciphers and protocols.";
             removeCustomSettings(name);
-        } else if (set.custom.value()) {
-            BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> Save custom ciphers and protocols.";
-            saveCustomSettings(name, protocol);
         } else {
             std::unique_ptr<Protocol> stored;
             try {
@@ -100,19 +124,35 @@ bool setCiphersAndProtocols(Command_set& set) {
             if (stored) {
                 BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> ciphers and protocols were not changed for '"
                                                            << name << "', because of custom configuration is used.";
-                getModule(name).setProtocol(name, *stored);
-                customised.emplace(&getModule(name), name);
-                continue;
-            }
-            const auto other = customised.find(&getModule(name));
-            if (other != customised.end()) {
-                BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
-                    << "===> ciphers and protocols were not changed for '" << name
-                    << "', because of custom configuration of '" << other->second << "' is used.";
+                module.setProtocol(name, *stored);
+                customised.emplace(&module, name);
                 continue;
             }
         }
-        getModule(name).setProtocol(name, protocol);
+        const auto owner = customised.find(&module);
+        if (owner != customised.end()) {
+            BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
+                << "===> ciphers and protocols were not changed for '" << name
+                << "', because of custom configuration of '" << owner->second << "' is used.";
+            continue;
+        }
+        if (!given) {
+            StoredElsewhere other;
+            try {
+                other = storedUnderOtherName(name, set.services.value());
+            } catch (const std::exception& e) {
+                reportFailure(name, e);
+                continue;
+            }
+            if (other.settings) {
+                BOOST_LOG_SEV(logger(), quelm::log::DEBUG)
+                    << "===> ciphers and protocols were not changed for '" << name
+                    << "', because of custom configuration of '" << other.name << "' is used.";
+                module.setProtocol(name, *other.settings);
+                continue;
+            }
+        }
+        module.setProtocol(name, protocol);
     }
     return true;
 }

@@ -10,7 +10,9 @@
 bool validateSetCommand(const OptionParser::CommandGroup_config::Command_set& set);
 
 /// Gives each selected service its protocols and ciphers: the given or
-/// panel-wide ones, or the service's stored custom ones.
+/// panel-wide ones, or the service's stored custom ones. In place of the
+/// panel-wide ones, a service also takes those stored under another name of
+/// its module (Courier's two) that the pass does not select.
 bool setCiphersAndProtocols(OptionParser::CommandGroup_config::Command_set& set);
 
 /// Notifier of "protocols": canonical names in the vocabulary's order, either

@@ -110,8 +110,23 @@ INSTANTIATE_TEST_SUITE_P(
         Runs{"OneKeyFirst", {"-s courier-imap"}, "TLSv1.1+", "HIGH:!aNULL"},
         Runs{"DefaultThenOneKey", {"", "-s courier " + kGiven}, "TLSv1.2+", "ECDHE+AESGCM"},
         Runs{"CustomForCourierThenDefault", {"-s courier --custom " + kGiven, ""}, "TLSv1.2+", "ECDHE+AESGCM"},
-        Runs{
-            "CustomForCourierImapThenDefault", {"-s courier-imap --custom " + kGiven, ""}, "TLSv1.2+", "ECDHE+AESGCM"}),
+        Runs{"CustomForCourierImapThenDefault", {"-s courier-imap --custom " + kGiven, ""}, "TLSv1.2+", "ECDHE+AESGCM"},
+        Runs{"CustomForCourierThenOtherName",
+             {"-s courier --custom " + kGiven, "-s courier-imap"},
+             "TLSv1.2+",
+             "ECDHE+AESGCM"},
+        Runs{"CustomForCourierImapThenOtherName",
+             {"-s courier-imap --custom " + kGiven, "-s courier"},
+             "TLSv1.2+",
+             "ECDHE+AESGCM"},
+        Runs{"CustomForCourierThenOtherNameReset",
+             {"-s courier --custom " + kGiven, "-s courier-imap --no-custom"},
+             "TLSv1.2+",
+             "ECDHE+AESGCM"},
+        Runs{"CustomForCourierThenOtherNameGiven",
+             {"-s courier --custom " + kGiven, "-s courier-imap -p TLSv1 -c HIGH"},
+             "TLSv1+",
+             "HIGH"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -30,3 +30,18 @@ Module& getModule(const std::string& name) {
         throw quelm::ApplicationError((boost::format("Unknown service '%1%'.") % name).str(), 1);
     return found->second();
 }
+
+std::vector<std::string> otherNamesOfModule(const std::string& name) {
+    // Each module's names share its factory function.
+    using Factory = Module& (*)();
+    const ModuleRegistry& registry = moduleRegistry();
+    std::vector<std::string> names;
+    const auto found = registry.find(name);
+    const Factory* factory = found == registry.end() ? nullptr : found->second.target<Factory>();
+    if (!factory) return names;
+    for (const auto& [other, otherFactory] : registry) {
+        const Factory* same = otherFactory.target<Factory>();
+        if (other != name && same && *same == *factory) names.push_back(other);
+    }
+    return names;
+}

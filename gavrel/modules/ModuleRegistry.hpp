@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gavrel/modules/Module.hpp"
 
@@ -18,3 +19,8 @@ ModuleRegistry& moduleRegistry();
 /// The module of a service name (exact, lower case). Throws
 /// quelm::ApplicationError (exit code 1) for a name that is not a key.
 Module& getModule(const std::string& name);
+
+/// The other service names that lead to the same module as `name` (Courier
+/// has two), in byte order; none for a name that is not a key. Builds no
+/// module.
+std::vector<std::string> otherNamesOfModule(const std::string& name);

@@ -58,3 +58,14 @@ TEST(ModuleRegistry, EachKeyLeadsToItsServicesModule) {
         EXPECT_EQ(std::type_index(typeid(module)), c.module) << c.key;
     }
 }
+
+TEST(ModuleRegistry, OtherNamesAreTheKeysOfTheSameInstance) {
+    EXPECT_THAT(otherNamesOfModule("courier"), ElementsAre("courier-imap"));
+    EXPECT_THAT(otherNamesOfModule("httpd"), ::testing::IsEmpty());
+    for (const auto& entry : moduleRegistry()) {
+        std::vector<std::string> same;
+        for (const auto& other : moduleRegistry())
+            if (other.first != entry.first && &other.second() == &entry.second()) same.push_back(other.first);
+        EXPECT_EQ(otherNamesOfModule(entry.first), same) << entry.first;
+    }
+}

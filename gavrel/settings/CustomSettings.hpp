@@ -19,10 +19,11 @@ void saveCustomSettings(const std::string& service, const Protocol& settings);
 /// small regular file (a FIFO, a device, a directory) is logged as a warning.
 std::unique_ptr<Protocol> loadCustomSettings(const std::string& service);
 
-/// Parses the text of a custom settings file: the last line that begins with
-/// "protocols" and the last that begins with "ciphers" win; their words,
-/// separated by runs of blanks and colons (a CR ending the line is one too),
-/// are taken unchecked. Null unless both lists hold a name.
+/// Parses the text of a custom settings file: of the lines that carry
+/// "protocols" and "ciphers" as the editor finds them (lineCarriesKey), the
+/// first of each counts, since that is the line a save rewrites. Their words
+/// after the key, separated by runs of blanks and colons (a CR ending the
+/// line is one too), are taken unchecked. Null unless both lists hold a name.
 std::unique_ptr<Protocol> parseCustomSettings(std::istream& in);
 
 /// Deletes the service's file or link; a missing file is no error, and

@@ -26,11 +26,7 @@ const ParseCase kParseCases[] = {
      {"TLSv1"},
      {"HIGH"}},
     {"LastLineWithoutLineFeed", "protocols TLSv1\nciphers HIGH", true, {"TLSv1"}, {"HIGH"}},
-    {"LastLineOfAKindWins",
-     "protocols SSLv3\nciphers A\nprotocols TLSv1.2\nciphers B:C\n",
-     true,
-     {"TLSv1.2"},
-     {"B", "C"}},
+    {"FirstLineOfAKindWins", "protocols SSLv3\nciphers A\nprotocols TLSv1.2\nciphers B:C\n", true, {"SSLv3"}, {"A"}},
     {"RunsOfSeparatorsLeaveNoEmptyNames",
      "protocols  TLSv1.1 TLSv1.2\nciphers a::b\n",
      true,
@@ -47,17 +43,20 @@ const ParseCase kParseCases[] = {
      {"TLSv1.1", "TLSv1.2"},
      {"HIGH", "!aNULL"}},
     {"OnlyTheLineEndingCrSeparates", "protocols TLSv1\r\r\nciphers HI\rGH\n", true, {"TLSv1\r"}, {"HI\rGH"}},
-    {"ColonAfterTheWordSplitsToo", "protocols:TLSv1\nciphers:HIGH\n", true, {"TLSv1"}, {"HIGH"}},
+    {"ColonAfterTheWordIsNoKey", "protocols:TLSv1\nciphers:HIGH\n", false, {}, {}},
+    {"TabAfterTheWordSeparates", "protocols\tTLSv1\nciphers\tHIGH\n", true, {"TLSv1"}, {"HIGH"}},
     {"TabIsNoSeparator", "protocols TLSv1\tTLSv1.2\nciphers HIGH\n", true, {"TLSv1\tTLSv1.2"}, {"HIGH"}},
     {"LineOfBlanksAfterTheWordIsAbsent", "protocols TLSv1\nciphers \n", false, {}, {}},
     {"LineOfSeparatorsAfterTheWordIsAbsent", "protocols : \r\nciphers HIGH\n", false, {}, {}},
     {"CrAfterTheWordIsAbsent", "protocols TLSv1\r\nciphers\r\n", false, {}, {}},
+    // The editor does not take "ciphers" + CR for the key's line either.
+    {"CrAfterTheWordIsNoKey", "protocols TLSv1\nciphers\r\nciphers HIGH\n", true, {"TLSv1"}, {"HIGH"}},
     {"NamesAreNotChecked", "protocols bogus\nciphers x\n", true, {"bogus"}, {"x"}},
     {"OnlyProtocols", "protocols TLSv1\n", false, {}, {}},
     {"CipherWordAlone", "protocols TLSv1\nciphers\n", false, {}, {}},
-    {"LastCipherLineEmptyAfterWord", "protocols TLSv1\nciphers HIGH\nciphers\n", false, {}, {}},
-    {"CapitalWordIsNotRead", "Protocols TLSv1\nciphers HIGH\n", false, {}, {}},
-    {"IndentedWordIsNotRead", "  protocols TLSv1\nciphers HIGH\n", false, {}, {}},
+    {"FirstCipherLineEmptyAfterWord", "protocols TLSv1\nciphers\nciphers HIGH\n", false, {}, {}},
+    {"CaseOfTheWordIsIgnored", "Protocols TLSv1\nCIPHERS HIGH\n", true, {"TLSv1"}, {"HIGH"}},
+    {"IndentedLinesCount", "  protocols TLSv1\n\t ciphers HIGH\n", true, {"TLSv1"}, {"HIGH"}},
     {"WordMustStandAlone", "protocolsX TLSv1\nciphers HIGH\n", false, {}, {}},
     {"Empty", "", false, {}, {}},
 };
@@ -68,7 +67,7 @@ class ParseCustomSettings : public ::testing::TestWithParam<ParseCase> {};
 
 } // namespace
 
-TEST_P(ParseCustomSettings, ReadsTheLastOfEachLine) {
+TEST_P(ParseCustomSettings, ReadsTheFirstLineOfEachKey) {
     const ParseCase& c = GetParam();
     std::istringstream in(c.text);
     const std::unique_ptr<Protocol> settings = parseCustomSettings(in);
@@ -120,11 +119,40 @@ TEST(CustomSettingsStore, SaveRewritesFirstLinesInPlaceAndKeepsTheRest) {
                                  "\n"
                                  "$p load nginx\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    // The capitalised line is the first "protocols" line for the editor, but
-    // the reader wants the exact word, so it takes the last one.
     EXPECT_EQ(box.read("saved"), "# kept\nprotocols TLSv1.2\nother\nprotocols TLSv1\nciphers HIGH\n");
-    EXPECT_EQ(r.out, "none\nprotocols=[TLSv1] ciphers=[HIGH]\n");
+    EXPECT_EQ(r.out, "none\nprotocols=[TLSv1.2] ciphers=[HIGH]\n");
 }
+
+namespace {
+
+struct HandEdited {
+    const char* name;
+    const char* text; ///< the file before the save, as a printf format
+};
+
+void PrintTo(const HandEdited& c, std::ostream* os) { *os << c.name; }
+
+class SaveThenLoad : public ::testing::TestWithParam<HandEdited> {};
+
+} // namespace
+
+TEST_P(SaveThenLoad, GivesBackWhatWasSaved) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup(std::string("mkdir -p /var/lib/quelm\nprintf '") + GetParam().text + "' > /var/lib/quelm/ssl_nginx.conf");
+    const auto r = runStore(box, "$p save nginx TLSv1.2 'HIGH:!aNULL'\n$p load nginx\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "protocols=[TLSv1.2] ciphers=[HIGH|!aNULL]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveThenLoad,
+    ::testing::Values(
+        HandEdited{"DuplicateLines", R"(protocols SSLv3\nciphers LOW\nprotocols TLSv1\nciphers MEDIUM\n)"},
+        HandEdited{"IndentedLines", R"(  protocols SSLv3\n\tciphers LOW\n)"},
+        HandEdited{"IndentedBeforePlain", R"(  protocols SSLv3\nprotocols TLSv1\n\tciphers LOW\nciphers MEDIUM\n)"},
+        HandEdited{"LinesTheEditorPassesBy", R"(ciphers\r\nprotocols:SSLv3\nciphers:LOW\n)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CustomSettingsStore, RemoveDeletesTheFileAndToleratesNone) {
     REQUIRE_SANDBOX();
