@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <boost/algorithm/string/replace.hpp>
@@ -549,6 +550,52 @@ TEST_F(MailServer, AFullDiskLeavesNoPartOfTheCombinedFile) {
     EXPECT_EQ(listing("/root/small"), "site.crt\nsite.key\n");
     for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_FALSE(exists(path)) << path;
     EXPECT_THAT(box.calls(), Not(Contains(HasSubstr(" reload"))));
+}
+
+/// qmail's user may write qmail's control directory and points the certificate
+/// in use at a file only root reads: the run fails and that file's content
+/// lands nowhere. Once the link is a file, the same run saves and installs.
+TEST_F(MailServer, QmailCertificateLinkedToARootOnlyFileIsNeverRead) {
+    box.setup("echo root-only > /root/secret && chmod 600 /root/secret\n"
+              "chown 2001:2002 /var/qmail/control\n"
+              "ln -s /root/secret /var/qmail/control/servercert.pem\n"
+              "chown -h 2001:2002 /var/qmail/control/servercert.pem");
+    const std::string gavrel = "gavrel -v -t -z /root/certs/site.crt -k /root/certs/site.key -s qmail "
+                               "--skip-ciphers-protocols\n";
+    const quelm::test::SandboxRun r = run(gavrel +
+                                          R"(echo "linked $?" > "$SANDBOX_DIR/report")"
+                                          "\n"
+                                          R"(ls -A /var/qmail/control >> "$SANDBOX_DIR/report")"
+                                          "\n"
+                                          R"(grep -rl root-only /var/qmail >> "$SANDBOX_DIR/report")"
+                                          "\n"
+                                          R"(stat -c '%n %a %u %g' /root/secret >> "$SANDBOX_DIR/report")"
+                                          "\n"
+                                          R"(cat /root/secret >> "$SANDBOX_DIR/report")"
+                                          "\n"
+                                          "cd /var/qmail/control && rm servercert.pem\n"
+                                          "echo OLD > servercert.pem && chown 2001:2002 servercert.pem\n" +
+                                          gavrel +
+                                          R"(echo "regular $?" >> "$SANDBOX_DIR/report")"
+                                          "\n"
+                                          R"(stat -c '%n %a %u %g' * >> "$SANDBOX_DIR/report")"
+                                          "\n"
+                                          "cat default_servercert.pem");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "OLD\n");
+    EXPECT_THAT(r.err, HasSubstr("DEBUG: ===> failed to configure 'qmail': Can not read the file "
+                                 "'/var/qmail/control/servercert.pem': it is a symbolic link.\n"));
+    EXPECT_EQ(box.read("report"), "linked 1\n"
+                                  "servercert.pem\n"
+                                  "/root/secret 600 0 0\n"
+                                  "root-only\n"
+                                  "regular 0\n"
+                                  "default_servercert.pem 640 2001 2002\n"
+                                  "servercert.pem 640 2001 2002\n");
+    EXPECT_EQ(content(kQmail), content("/root/certs/site.crt") + content("/root/certs/site.key"));
+    // Only the second run reloads qmail.
+    const Strings calls = box.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "quelmrc qmail reload"), 1);
 }
 
 struct Refused {

@@ -1,10 +1,12 @@
 #include "gavrel/modules/QmailModule.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -12,9 +14,8 @@
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
-#include "gavrel/modules/FileModule.hpp"
+#include "gavrel/settings/Descriptor.hpp"
 #include "gavrel/settings/FileReplacement.hpp"
-#include "gavrel/settings/InstallFile.hpp"
 #include "process/QmailService.hpp"
 
 namespace fs = std::filesystem;
@@ -23,6 +24,21 @@ namespace {
 
 quelm::ApplicationError failure(const char* format, const std::string& name) {
     return quelm::ApplicationError((boost::format(format) % name).str(), 1);
+}
+
+/// Opens the certificate at `path` for reading, or gives -1 when no regular
+/// file stands there. qmail's user may write the control directory and point
+/// a name anywhere, so a symbolic link is never followed: it is refused.
+int openCertificate(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ELOOP) throw failure("Can not read the file '%1%': it is a symbolic link.", path);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -45,34 +61,41 @@ bool QmailModule::onSetCertificate(const TempFilePtr& certificate) {
     const std::string saved = (fs::path(controlDir_) / "default_servercert.pem").string();
     const std::string used = (fs::path(controlDir_) / "servercert.pem").string();
 
-    if (!isRegularFile(saved) && isRegularFile(used)) {
-        // Whatever stands where the copy goes is not ours to replace.
-        struct stat st {};
-        if (::lstat(saved.c_str(), &st) == 0)
-            throw fs::filesystem_error("cannot save the certificate in use", used, saved,
-                                       std::make_error_code(std::errc::file_exists));
-        install(used, saved);
+    struct stat st {};
+    const bool savedPresent = ::lstat(saved.c_str(), &st) == 0;
+    if (!savedPresent || !S_ISREG(st.st_mode)) {
+        const Descriptor in(openCertificate(used));
+        if (in.get() >= 0) {
+            // Whatever stands where the copy goes is not ours to replace.
+            if (savedPresent)
+                throw fs::filesystem_error("cannot save the certificate in use", used, saved,
+                                           std::make_error_code(std::errc::file_exists));
+            install(saved, [&](FileReplacement& out) { out.copy(in.get(), 0, -1, used); });
+        }
     }
 
-    if (certificate)
-        install(*certificate, used);
-    else if (isRegularFile(saved))
-        install(saved, used);
-
-    if (isRegularFile(used)) setPermissions(used);
+    if (certificate) {
+        install(used, [&](FileReplacement& out) { out.copyFile(*certificate); });
+    } else {
+        const Descriptor in(openCertificate(saved));
+        if (in.get() >= 0) install(used, [&](FileReplacement& out) { out.copy(in.get(), 0, -1, saved); });
+    }
     return true;
 }
 
-void QmailModule::install(const std::string& source, const std::string& destination) {
+void QmailModule::install(const std::string& destination, const std::function<void(FileReplacement&)>& fill) {
+    FileReplacement out(destination, Links::Replace);
+    out.existing(); // nothing is copied over what cannot be replaced
+    fill(out);
     try {
         lookUpAccounts();
     } catch (const quelm::ApplicationError&) {
         // Without qmail's accounts the copy is still made, readable by root
         // only, and then the missing account is reported.
-        installFile(source, destination);
+        out.commit(FileMode{0, 0, 0600});
         throw;
     }
-    replaceFile(source, destination, FileMode{*uid_, *gid_, 0640}, Links::Replace);
+    out.commit(FileMode{*uid_, *gid_, 0640});
 }
 
 void QmailModule::lookUpAccounts() {
@@ -86,13 +109,6 @@ void QmailModule::lookUpAccounts() {
         if (!found) throw failure("Group '%1%' doesn't exist.", group_);
         gid_ = found->gr_gid;
     }
-}
-
-void QmailModule::setPermissions(const std::string& path) {
-    lookUpAccounts();
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
-                    fs::perm_options::replace);
-    if (::chown(path.c_str(), *uid_, *gid_) != 0) throw failure("Can't change owner for the file '%1%'.", path);
 }
 
 namespace qmail {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,9 +10,13 @@
 #include "gavrel/modules/Module.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 
+class FileReplacement;
+
 /// qmail: only its certificate is managed. The certificate qmail had before
 /// the first change is saved once, so that going back to the default
-/// restores it.
+/// restores it. Its control directory may be writable by qmail's user, so a
+/// certificate there is read only from a regular file, never through a
+/// symbolic link: one that would be read is refused.
 class QmailModule : public Module {
 public:
     static constexpr const char* kControlDir = "/var/qmail/control";
@@ -29,14 +34,12 @@ public:
     /// Nothing is ever queued.
     bool commit() override;
 
-    /// Makes `path` readable by qmail's daemons and nobody else: mode 0640,
-    /// owned by qmail's user and group.
-    void setPermissions(const std::string& path);
-
 private:
-    /// Puts a copy of `source` at `destination` with qmail's owner, group and
-    /// mode, whole (see FileReplacement).
-    void install(const std::string& source, const std::string& destination);
+    /// Puts what `fill` writes at `destination`, whole (see FileReplacement),
+    /// readable by qmail's daemons and nobody else: mode 0640, owned by
+    /// qmail's user and group, set on the written file before it is renamed
+    /// into place.
+    void install(const std::string& destination, const std::function<void(FileReplacement&)>& fill);
     /// Looks qmail's user and group up once; throws when either is missing.
     void lookUpAccounts();
 

@@ -112,3 +112,67 @@ INSTANTIATE_TEST_SUITE_P(
                               "mkdir -p /var/qmail/control/default_servercert.pem",
                               "filesystem error: cannot save the certificate in use: File exists", "", "755 0 0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+/// qmail's user owns the control directory and points names in it at a file
+/// only root may read.
+struct Linked {
+    const char* name;
+    const char* setup; ///< bash run in the control directory
+    const char* cert;  ///< the certificate given, "-" for none
+    const char* out;   ///< what the driver prints
+    const char* after; ///< the control directory afterwards, then the root-only file
+};
+
+void PrintTo(const Linked& l, std::ostream* os) { *os << l.name; }
+
+class QmailLinks : public ::testing::TestWithParam<Linked> {};
+
+} // namespace
+
+TEST_P(QmailLinks, AreNeverReadThrough) {
+    REQUIRE_SANDBOX();
+    const Linked& c = GetParam();
+    quelm::test::Sandbox box;
+    qmailServer(box, "", kQmailAccounts);
+    box.setup(std::string("umask 022 && echo SECRET > /root/secret && chmod 600 /root/secret\n"
+                          "cd /var/qmail/control\n") +
+              c.setup + "\nchown -h 2001:2002 . *");
+    const auto r = box.run(driverLine(std::string("certificate qmail ") + c.cert + " commit") +
+                           "cd /var/qmail/control\n"
+                           "for f in * /root/secret; do\n"
+                           R"x(  if [ -L $f ]; then echo "$f -> $(readlink $f)"; )x"
+                           R"x(else echo "$f $(stat -c '%a %u %g' $f) $(cat $f)"; fi)x"
+                           "\n"
+                           R"(done > "$SANDBOX_DIR/after")");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(box.read("after"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QmailLinks,
+    ::testing::Values(
+        Linked{"InUseIsNotSaved", "ln -s /root/secret servercert.pem", "/root/a.pem",
+               "DEBUG: ===> failed to configure 'qmail': Can not read the file "
+               "'/var/qmail/control/servercert.pem': it is a symbolic link.\nexit 1\n",
+               "servercert.pem -> /root/secret\n/root/secret 600 0 0 SECRET\n"},
+        Linked{"SavedIsNotRestored", "ln -s /root/secret default_servercert.pem", "-",
+               "DEBUG: ===> failed to configure 'qmail': Can not read the file "
+               "'/var/qmail/control/default_servercert.pem': it is a symbolic link.\nexit 1\n",
+               "default_servercert.pem -> /root/secret\n/root/secret 600 0 0 SECRET\n"},
+        // Once the certificate in use is saved, a link there is replaced.
+        Linked{"InUseIsReplacedOnceSaved", "echo OLD > default_servercert.pem\nln -s /root/secret servercert.pem",
+               "/root/a.pem", "reload qmail ok\nexit 0\n",
+               "default_servercert.pem 644 2001 2002 OLD\nservercert.pem 640 2001 2002 NEW-A\n"
+               "/root/secret 600 0 0 SECRET\n"},
+        // A link where the saved copy goes does not count as one.
+        Linked{"SavedStandsInTheWay", "echo OLD > servercert.pem\nln -s /root/secret default_servercert.pem",
+               "/root/a.pem",
+               "DEBUG: ===> failed to configure 'qmail': filesystem error: cannot save the certificate in use: "
+               "File exists [/var/qmail/control/servercert.pem] [/var/qmail/control/default_servercert.pem]\n"
+               "exit 1\n",
+               "default_servercert.pem -> /root/secret\nservercert.pem 644 2001 2002 OLD\n"
+               "/root/secret 600 0 0 SECRET\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
