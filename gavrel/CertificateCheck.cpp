@@ -4,11 +4,13 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "gavrel/settings/Descriptor.hpp"
@@ -55,7 +57,7 @@ std::string contentOf(FILE* file) {
 /// standard input; empty when it fails. Both ends are files in memory, so
 /// neither side can block the other. Its own messages are dropped: the
 /// caller says in one line which file was refused and why.
-std::string printPublicKey(std::vector<std::string> arguments, const std::string& bytes) {
+std::string opensslOutput(std::vector<std::string> arguments, const std::string& bytes) {
     const File input = memoryFile(bytes);
     const File output = memoryFile("");
     arguments.insert(arguments.begin(), "openssl");
@@ -68,10 +70,38 @@ std::string printPublicKey(std::vector<std::string> arguments, const std::string
     return contentOf(output.get());
 }
 
-/// True when `bytes` hold a PEM private key under a pass phrase.
+/// True when `text` at `at` starts with `prefix`.
+bool startsAt(const std::string& text, std::size_t at, const std::string& prefix) {
+    return text.compare(at, prefix.size(), prefix) == 0;
+}
+
+/// True when `bytes` hold a PEM private key under a pass phrase, whatever
+/// the pass phrase: an empty one would let openssl read the key, but the
+/// services never give one. The header is matched as OpenSSL reads it, with
+/// blanks and tabs allowed around the "4,".
 bool holdsEncryptedKey(const std::string& bytes) {
-    return bytes.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string::npos ||
-           bytes.find("Proc-Type: 4,ENCRYPTED") != std::string::npos;
+    if (bytes.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string::npos) return true;
+    static const std::string procType = "Proc-Type:";
+    for (std::size_t at = bytes.find(procType); at != std::string::npos; at = bytes.find(procType, at + 1)) {
+        if (at != 0 && bytes[at - 1] != '\n') continue;
+        std::size_t p = bytes.find_first_not_of(" \t", at + procType.size());
+        if (p == std::string::npos || !startsAt(bytes, p, "4,")) continue;
+        p = bytes.find_first_not_of(" \t", p + 2);
+        if (p != std::string::npos && startsAt(bytes, p, "ENCRYPTED")) return true;
+    }
+    return false;
+}
+
+/// How many certificates openssl reads from `bytes`; none when it fails on
+/// any object it finds. An empty pass phrase is given so that it never asks
+/// for one.
+std::size_t countCertificates(const std::string& bytes) {
+    const std::string listing =
+        opensslOutput({"storeutl", "-certs", "-noout", "-passin", "pass:", "/dev/stdin"}, bytes);
+    std::size_t count = 0;
+    static const std::string entry = ": Certificate\n";
+    for (std::size_t at = listing.find(entry); at != std::string::npos; at = listing.find(entry, at + 1)) ++count;
+    return count;
 }
 
 } // namespace
@@ -106,41 +136,59 @@ std::string readInputFile(const std::string& path) {
 
 void checkChain(const std::string& path, const std::string& bytes) {
     static const std::string begin = "-----BEGIN ";
+    static const std::string end = "-----END ";
     static const std::string label = "CERTIFICATE-----";
-    static const std::string end = "-----END CERTIFICATE-----";
-    bool found = false;
+    static const std::string endCertificate = end + label;
+    const std::string file = "The file '" + path + "' ";
+    // OpenSSL and the services take a marker only at the start of a line and
+    // read past it elsewhere, so its certificate would silently vanish.
+    for (const std::string* marker : {&begin, &end})
+        for (std::size_t at = bytes.find(*marker); at != std::string::npos; at = bytes.find(*marker, at + 1))
+            if (at != 0 && bytes[at - 1] != '\n')
+                throw CertificateError(file + "holds a PEM marker that does not start a line.");
+    std::size_t blocks = 0;
+    // The blocks alone, each with its marker lines whole: openssl's store
+    // reports the text around them as objects it cannot read.
+    std::string certificates;
     for (std::size_t at = bytes.find(begin); at != std::string::npos; at = bytes.find(begin, at)) {
+        const std::size_t start = at;
         at += begin.size();
-        if (bytes.compare(at, label.size(), label) != 0)
-            throw CertificateError("The file '" + path + "' holds a PEM block other than a certificate.");
-        const std::size_t close = bytes.find(end, at);
+        if (!startsAt(bytes, at, label)) throw CertificateError(file + "holds a PEM block other than a certificate.");
+        const std::size_t close = bytes.find(endCertificate, at);
         if (close == std::string::npos || bytes.find(begin, at) < close)
-            throw CertificateError("The file '" + path + "' holds an unfinished PEM certificate.");
-        at = close + end.size();
-        found = true;
+            throw CertificateError(file + "holds an unfinished PEM certificate.");
+        at = std::min(bytes.find('\n', close + endCertificate.size()), bytes.size());
+        certificates.append(bytes, start, at - start).push_back('\n');
+        ++blocks;
     }
-    if (!found) throw CertificateError("The file '" + path + "' holds no PEM certificate.");
+    if (blocks == 0) throw CertificateError(file + "holds no PEM certificate.");
+    // Markers alone prove nothing: every block must be a certificate that
+    // OpenSSL, and so the services, can read.
+    if (countCertificates(certificates) != blocks)
+        throw CertificateError(file + "holds a PEM certificate that cannot be read.");
 }
 
 std::string getCertificatePublicKey(const std::string& bytes) {
     // PEM only: the services read nothing else, and openssl would take DER too.
-    return printPublicKey({"x509", "-inform", "PEM", "-noout", "-pubkey"}, bytes);
+    return opensslOutput({"x509", "-inform", "PEM", "-noout", "-pubkey"}, bytes);
 }
 
 std::string getPrivateKeyPublicKey(const std::string& bytes) {
+    if (holdsEncryptedKey(bytes)) return {};
     // An empty pass phrase is given so that openssl never asks for one on the
-    // terminal: an encrypted key fails to load.
-    return printPublicKey({"pkey", "-inform", "PEM", "-pubout", "-passin", "pass:"}, bytes);
+    // terminal.
+    return opensslOutput({"pkey", "-inform", "PEM", "-pubout", "-passin", "pass:"}, bytes);
 }
 
 void checkPair(const std::string& certPath, const std::string& certBytes, const std::string& keyPath,
                const std::string& keyBytes) {
+    // A key that the certificate file holds is installed too, before the key file's.
+    for (const auto& [path, bytes] : {std::tie(certPath, certBytes), std::tie(keyPath, keyBytes)})
+        if (holdsEncryptedKey(bytes))
+            throw CertificateError("The private key in the file '" + path + "' is encrypted.");
     const std::string certificate = getCertificatePublicKey(certBytes);
     if (certificate.empty()) throw CertificateError("The file '" + certPath + "' holds no PEM certificate.");
     const std::string key = getPrivateKeyPublicKey(keyBytes);
-    if (key.empty())
-        throw CertificateError(holdsEncryptedKey(keyBytes)
-                                   ? "The private key in the file '" + keyPath + "' is encrypted."
-                                   : "The file '" + keyPath + "' holds no PEM private key.");
+    if (key.empty()) throw CertificateError("The file '" + keyPath + "' holds no PEM private key.");
     if (certificate != key) throw CertificateError("A pair certificate + private key is not valid.");
 }

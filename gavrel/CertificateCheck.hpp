@@ -22,8 +22,10 @@ constexpr std::size_t kMaxInputFileSize = 16 * 1024 * 1024;
 std::string readInputFile(const std::string& path);
 
 /// Refuses, with CertificateError, CA chain bytes that hold no PEM
-/// certificate block, an unfinished one, or any other PEM block (such as a
-/// private key). Text outside the blocks is allowed.
+/// certificate block, an unfinished one, one that OpenSSL cannot read as a
+/// certificate, a PEM marker that does not start its line, or any other PEM
+/// block (such as a private key). Text outside the blocks is allowed. A
+/// program that cannot be started raises boost::process::process_error.
 void checkChain(const std::string& path, const std::string& bytes);
 
 /// The public key, as `openssl x509 -pubkey` prints it, of the first PEM
@@ -32,12 +34,13 @@ void checkChain(const std::string& path, const std::string& bytes);
 std::string getCertificatePublicKey(const std::string& bytes);
 
 /// The public key, as `openssl pkey -pubout` prints it, of the first PEM
-/// private key in `bytes`; empty when openssl reads none, an encrypted key
-/// included (it is never asked for a pass phrase).
+/// private key in `bytes`; empty when openssl reads none, and for an
+/// encrypted key whatever its pass phrase (openssl is never asked for one).
 std::string getPrivateKeyPublicKey(const std::string& bytes);
 
 /// Refuses, with CertificateError, a certificate and key that are not a pair:
-/// both must yield a public key, and the same one. `keyPath` names the file
+/// both must yield a public key, and the same one; neither file may hold an
+/// encrypted key. `keyPath` names the file
 /// that `keyBytes` came from, for the message.
 void checkPair(const std::string& certPath, const std::string& certBytes, const std::string& keyPath,
                const std::string& keyBytes);

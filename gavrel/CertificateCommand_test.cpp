@@ -34,10 +34,31 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+/// Shell lines that write `out`: the RSA key `in` in the traditional form,
+/// encrypted with an empty pass phrase, which openssl's own commands refuse to
+/// write but read. The header has a tab and a blank, which OpenSSL reads alike.
+std::string traditionalKeyWithAnEmptyPassPhrase(const std::string& openssl, const std::string& in,
+                                                const std::string& out) {
+    // The AES key is MD5 of the empty pass phrase and the IV's first eight
+    // bytes, "01234567".
+    return "iv=30313233343536373839414243444546\n"
+           "k=$(printf 01234567 | " +
+           openssl + " dgst -md5 -r | cut -c1-32)\n" +
+           "{ echo '-----BEGIN RSA PRIVATE KEY-----'; printf 'Proc-Type:\\t4, ENCRYPTED\\n'\n"
+           "  echo \"DEK-Info: AES-128-CBC,$iv\"; echo\n  " +
+           openssl + " rsa -in " + in + " -traditional -outform DER 2>/dev/null | " + openssl +
+           " enc -aes-128-cbc -K $k -iv $iv | " + openssl +
+           " base64\n"
+           "  echo '-----END RSA PRIVATE KEY-----'; } > " +
+           out + "\n";
+}
+
 /// Pairs made once with the real openssl (RSA "a" and "b", EC "e"), the
-/// first pair in the forms no service reads (DER, a request, an encrypted
-/// key), a file holding the first certificate with its key, a CA chain and
-/// files that are no certificate at all.
+/// first pair in the forms no service reads (DER, a request, keys encrypted
+/// as PKCS#8 and in the traditional form, each with a pass phrase and with an
+/// empty one that openssl alone would accept), a file holding the first
+/// certificate with its key, a CA chain and files that are no certificate at
+/// all.
 class CertificateTest : public quelm::test::CommandTableTest {
 protected:
     static void SetUpTestSuite() {
@@ -56,9 +77,14 @@ protected:
             "openssl req -new -key a.key -subj /CN=a -out a.csr\n"
             "openssl pkey -in a.key -aes128 -passout pass:secret -out a.key.enc\n"
             "openssl rsa -in a.key -aes128 -passout pass:secret -traditional -out a.key.enc-rsa\n"
+            "openssl pkey -in a.key -aes128 -passout pass: -out a.key.enc-empty\n" +
+            traditionalKeyWithAnEmptyPassPhrase("openssl", "a.key", "a.key.enc-empty-rsa") +
+            // Both really open with an empty pass phrase.
+            "for k in a.key.enc-empty a.key.enc-empty-rsa; do openssl pkey -passin pass: -in $k -noout; done\n"
             ") 2>/dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0);
         writeFile(dir / "a.pem", readFile(dir / "a.crt") + readFile(dir / "a.key"));
+        writeFile(dir / "a-enc.pem", readFile(dir / "a.crt") + readFile(dir / "a.key.enc-empty-rsa"));
         const std::string a = readFile(dir / "a.crt");
         writeFile(dir / "a-no-line-feed.crt", a.substr(0, a.size() - 1));
         writeFile(dir / "chain.pem", "Intermediate CA\n" + readFile(dir / "b.crt"));
@@ -90,7 +116,8 @@ TEST_F(CertificateTest, APairYieldsOnePublicKeyWhateverItsType) {
 TEST_F(CertificateTest, OnlyPemCertificatesAndPlainPemKeysYieldAPublicKey) {
     for (const char* file : {"a.crt.der", "a.csr", "a.key", "text", "empty"})
         EXPECT_EQ(getCertificatePublicKey(bytes(file)), "") << file;
-    for (const char* file : {"a.key.der", "a.key.enc", "a.key.enc-rsa", "a.crt", "text", "empty"})
+    for (const char* file : {"a.key.der", "a.key.enc", "a.key.enc-rsa", "a.key.enc-empty", "a.key.enc-empty-rsa",
+                             "a.crt", "text", "empty"})
         EXPECT_EQ(getPrivateKeyPublicKey(bytes(file)), "") << file;
 }
 
@@ -140,15 +167,23 @@ TEST_F(CertificateTest, AChainHoldsCertificatesAndNoOtherPemBlock) {
     const std::string other = "' holds a PEM block other than a certificate.";
     const std::string unfinished = "' holds an unfinished PEM certificate.";
     const std::string none = "' holds no PEM certificate.";
+    const std::string unreadable = "' holds a PEM certificate that cannot be read.";
+    const std::string marker = "' holds a PEM marker that does not start a line.";
     const std::pair<std::string, std::string> cases[] = {
         {"subject=CN = b\n" + b + "issuer=CN = a\n" + bytes("a.crt") + "end", ""},
         {b.substr(0, b.size() - 1), ""},
+        {boost::replace_all_copy(b + b, "\n", "\r\n"), ""},
         {"", none},
         {"-----END CERTIFICATE-----\nnot a certificate\n", none},
         {b + bytes("a.key"), other},
         {bytes("a.csr"), other},
         {"-----BEGIN CERTIFICATE-----\nMIIB\n", unfinished},
-        {"-----BEGIN CERTIFICATE-----\n" + bytes("a.key") + "-----END CERTIFICATE-----\n", unfinished}};
+        {"-----BEGIN CERTIFICATE-----\n" + bytes("a.key") + "-----END CERTIFICATE-----\n", unfinished},
+        {b + "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n", unreadable},
+        {b + "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n", unreadable},
+        {boost::replace_first_copy(b, "CERTIFICATE-----\n", "CERTIFICATE----- b\n"), unreadable},
+        {"CA: " + b, marker},
+        {boost::replace_last_copy(b, "\n-----END", "-----END"), marker}};
     for (const auto& [content, error] : cases) {
         SCOPED_TRACE(content);
         try {
@@ -363,6 +398,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"EncryptedKey",
                 {"-z", "a.crt", "-k", "a.key.enc-rsa"},
                 "The private key in the file 'DIR/a.key.enc-rsa' is encrypted."},
+        Refusal{"KeyEncryptedWithAnEmptyPassPhrase",
+                {"-z", "a.crt", "-k", "a.key.enc-empty"},
+                "The private key in the file 'DIR/a.key.enc-empty' is encrypted."},
+        // The certificate file's own key would be installed before the key file's.
+        Refusal{"CertificateFileHoldingAnEncryptedKey",
+                {"-z", "a-enc.pem", "-k", "a.key"},
+                "The private key in the file 'DIR/a-enc.pem' is encrypted."},
         Refusal{"ChainHoldingAKey",
                 {"-z", "a.crt", "-k", "a.key", "-r", "a.pem"},
                 "The file 'DIR/a.pem' holds a PEM block other than a certificate."},
@@ -437,7 +479,9 @@ TEST_F(MailServer, AMatchingPairGoesToEveryModuleThatManagesCertificates) {
     EXPECT_THAT(r.err, HasSubstr("DEBUG: => korrin.\nDEBUG: ===> at the moment, SSL certificate management is "
                                  "not supported.\n"));
     // openssl reads the bytes on its standard input, never a file by name.
-    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(pairCheck()));
+    Strings checks = pairCheck();
+    checks.insert(checks.begin(), "openssl storeutl -certs -noout -passin pass: /dev/stdin");
+    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(checks));
     EXPECT_THAT(callsOf("postconf"), Contains("postconf -e smtpd_tls_cert_file=/etc/postfix/postfix.pem"));
     for (const char* service : {"courier-imapd", "dovecot", "postfix", "qmail"})
         EXPECT_THAT(box.calls(), Contains(std::string("quelmrc ") + service + " reload"));
@@ -647,6 +691,29 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"EncryptedKey", std::string(kOpenssl) + "pkey -in site.key -aes128 -passout pass:x -out site.key.enc",
                 "-z /root/certs/site.crt -k /root/certs/site.key.enc", 1,
                 "ERROR: The private key in the file '/root/certs/site.key.enc' is encrypted.\n"},
+        // openssl alone would read these two with an empty pass phrase; the services ask for none.
+        Refused{"KeyEncryptedWithAnEmptyPassPhrase",
+                std::string(kOpenssl) + "pkey -in site.key -aes128 -passout pass: -out site.key.enc",
+                "-z /root/certs/site.crt -k /root/certs/site.key.enc", 1,
+                "ERROR: The private key in the file '/root/certs/site.key.enc' is encrypted.\n"},
+        Refused{"CertificateFileHoldingATraditionalKeyEncryptedWithAnEmptyPassPhrase",
+                traditionalKeyWithAnEmptyPassPhrase("/usr/bin/openssl", "site.key", "site.key.enc") +
+                    "cat site.crt site.key.enc > both.pem",
+                "-z /root/certs/both.pem", 1,
+                "ERROR: The private key in the file '/root/certs/both.pem' is encrypted.\n"},
+        Refused{
+            "ChainWithAGarbageBlock",
+            R"(printf -- '-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n' | cat chain.pem - > bad.pem)",
+            "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/bad.pem", 1,
+            "ERROR: The file '/root/certs/bad.pem' holds a PEM certificate that cannot be read.\n"},
+        Refused{"ChainWithAnEmptyBlock",
+                R"(printf -- '-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n' | cat chain.pem - > bad.pem)",
+                "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/bad.pem", 1,
+                "ERROR: The file '/root/certs/bad.pem' holds a PEM certificate that cannot be read.\n"},
+        // OpenSSL would read past the marker, and the chain would vanish.
+        Refused{"ChainWhoseOnlyMarkerDoesNotStartALine", "sed 's/^-----BEGIN/CA: &/' chain.pem > bad.pem",
+                "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/bad.pem", 1,
+                "ERROR: The file '/root/certs/bad.pem' holds a PEM marker that does not start a line.\n"},
         Refused{"ChainHoldingAKey", "cat chain.pem site.key > keyed.pem",
                 "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/keyed.pem", 1,
                 "ERROR: The file '/root/certs/keyed.pem' holds a PEM block other than a certificate.\n"},
