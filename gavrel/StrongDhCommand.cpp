@@ -43,7 +43,8 @@ bool configureStrongDh(const Command_strong_dh& command) {
     const unsigned size = command.dhparams_size.value();
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Strong DH parameters.";
     const std::string path = dhParamsPath(size);
-    // A file without complete parameters (emptied by a full disk, say) counts as missing.
+    // A file from which openssl reads no parameters (emptied by a full disk,
+    // say, or hand-edited) counts as missing.
     if (command.regenerate_dhparams.value() || !holdsDhParams(path)) generateDhParams(path, size);
     for (const std::string& name : command.services.value()) {
         BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << ".";

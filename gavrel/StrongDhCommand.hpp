@@ -5,13 +5,14 @@
 #include "gavrel/OptionParser.hpp"
 
 /// Makes sure the Diffie-Hellman parameters of the chosen size exist,
-/// generating them when missing or asked for, and hands the size to every
-/// selected service. A failed generation leaves the command with its error.
+/// generating them when missing (no file from which openssl reads them) or
+/// asked for, and hands the size to every selected service. A failed check
+/// or generation leaves the command with its error.
 bool configureStrongDh(const OptionParser::CommandGroup_config::Command_strong_dh& command);
 
 /// Generates parameters of `size` bits with `openssl dhparam` and puts them at
 /// `path` (or the file its links name), readable by all. They are written to
-/// a new file beside it and checked to be complete before they replace it,
+/// a new file beside it and checked to be read by openssl before they replace it,
 /// so a failed or interrupted run never leaves a partial or empty file there.
 /// Something other than a regular file at `path` is refused before openssl
 /// runs. Throws quelm::process::ExitCodeError when openssl fails, its launch

@@ -28,11 +28,13 @@ using ::testing::Not;
 
 namespace {
 
-/// A stand-in for openssl first in PATH. It records its arguments, writes a
+/// A stand-in for "openssl dhparam -out" first in PATH; the check of what it
+/// wrote goes to the openssl after it. It records its arguments, writes a
 /// partial file as the real one would, then, as bin/how says, fails, dies of
 /// a signal, leaves the file empty but reports success (as the real one does
 /// on a full disk), or completes the file.
 const char* const kFakeOpenssl = R"(#!/bin/sh
+if [ "$1 $2" != "dhparam -out" ]; then PATH=${PATH#*:}; exec openssl "$@"; fi
 here=$(dirname "$0")
 echo "$*" >> "$here/calls"
 printf 'partial' > "$3"
@@ -164,7 +166,8 @@ protected:
         return run("gavrel " + args + " -s nginx --skip-ciphers-protocols");
     }
 
-    std::vector<std::string> dhparamCalls() const { return callsOf("openssl dhparam"); }
+    /// The generations; the check of a file runs openssl dhparam too.
+    std::vector<std::string> dhparamCalls() const { return callsOf("openssl dhparam -out"); }
 };
 
 struct DhRun {
@@ -208,6 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DhRun{"MissingFileIsGenerated", std::nullopt, "--strong-dh", 2048, true, "dhparams2048.pem\n"},
                       DhRun{"EmptyFileIsGenerated", "", "-D", 2048, true, "dhparams2048.pem\n"},
                       DhRun{"FileWithoutParametersIsGenerated", "OLD\n", "-D", 2048, true, "dhparams2048.pem\n"},
+                      // As a Windows tool writes them: OpenSSL reads them.
+                      DhRun{"FileWithCrlfLineEndsIsUsed", boost::algorithm::replace_all_copy(kExisting, "\n", "\r\n"),
+                            "-D", 2048, false, "dhparams2048.pem\n"},
+                      // Complete but for a group OpenSSL refuses to decode.
+                      DhRun{"FileWithAPaddingOnlyGroupIsGenerated",
+                            boost::algorithm::replace_all_copy(kPem, "AgEC\n", "AgEC====\n"), "-D", 2048, true,
+                            "dhparams2048.pem\n"},
                       DhRun{"RegenerateReplacesAnExistingFile", kExisting, "-D -G", 2048, true, "dhparams2048.pem\n"},
                       DhRun{"AnotherSizeHasItsOwnFile", kExisting, "-D --dhparams-size 4096", 4096, true,
                             "dhparams2048.pem\ndhparams4096.pem\n"}),
@@ -255,6 +265,21 @@ TEST_F(StrongDh, ADirectoryInPlaceOfTheFileFailsBeforeTheGeneration) {
     EXPECT_THAT(dhparamCalls(), ElementsAre());
     EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
     EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
+}
+
+/// Without openssl an existing file cannot be judged: the run fails as a
+/// generation would, before any service is touched, and the file stays.
+TEST_F(StrongDh, WithoutOpensslAnExistingFileIsNeitherUsedNorReplaced) {
+    file(kEtc + "dhparams2048.pem", kExisting);
+    box.setup("rm /usr/local/sbin/openssl /usr/bin/openssl");
+    const quelm::test::SandboxRun r = tool("-D");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "ERROR: failed on execve('openssl', ...): No such file or directory\n");
+    EXPECT_THAT(callsOf("openssl"), ElementsAre());
+    EXPECT_EQ(content(kEtc + "dhparams2048.pem"), kExisting);
+    EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
+    EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
+    EXPECT_THAT(box.calls(), Not(Contains("quelmrc nginx reload")));
 }
 
 /// Other software reads the parameters through the link: the file it names

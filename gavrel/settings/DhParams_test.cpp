@@ -1,7 +1,9 @@
 #include "gavrel/settings/DhParams.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 
+#include <boost/algorithm/string/replace.hpp>
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDir.hpp"
@@ -26,13 +28,40 @@ const std::string kBody = "MIIBCAKCAQEA//////////+t+FRYortKmq/cViAnPTzx2LnFg84tN
 const std::string kBegin = "-----BEGIN DH PARAMETERS-----\n";
 const std::string kEnd = "-----END DH PARAMETERS-----\n";
 
-TEST(HoldsDhParams, OnlyACompleteParameterBlockCounts) {
+/// The verdict the tool must give: whether OpenSSL reads DH parameters from
+/// the file.
+bool opensslReads(const fs::path& file) {
+    return std::system(("openssl dhparam -noout -in '" + file.string() + "' 2>/dev/null").c_str()) == 0;
+}
+
+TEST(HoldsDhParams, CountsAFileExactlyWhenOpensslReadsParametersFromIt) {
+    const quelm::test::TempDir temp;
+    // Small, so that it is made at once; the variants below derive from it.
+    const fs::path fresh = temp.path("fresh.pem");
+    ASSERT_EQ(std::system(("openssl dhparam -out '" + fresh.string() + "' 512 2>/dev/null").c_str()), 0);
+    const std::string made = temp.read("fresh.pem");
+    const std::size_t content = made.find('\n') + 1;
+    const std::size_t end = made.find("-----END");
+    ASSERT_EQ(made.substr(0, content), kBegin);
+    const auto inserted = [&made](std::size_t at, const std::string& text) {
+        return made.substr(0, at) + text + made.substr(at);
+    };
+
     const struct {
         const char* name;
         std::string content;
-        bool holds;
+        bool reads;
     } cases[] = {
-        {"as openssl writes them", kBegin + kBody + kEnd, true},
+        {"as openssl dhparam writes them", made, true},
+        {"CRLF line ends", boost::algorithm::replace_all_copy(made, "\n", "\r\n"), true},
+        {"a blank inside the base64", inserted(content + 10, " "), true},
+        {"a tab inside the base64", inserted(content + 10, "\t"), true},
+        {"a blank after the BEGIN line", inserted(content - 1, " "), true},
+        {"a padding-only group", inserted(end, "====\n"), false},
+        {"one character and padding", inserted(end, "x===\n"), false},
+        // OpenSSL takes integers in more bytes than they need.
+        {"an integer with a needless leading zero", kBegin + "MAgCAwAIAAIBAg==\n" + kEnd, true},
+        {"as openssl writes the 2048-bit group", kBegin + kBody + kEnd, true},
         {"after a line of text", "DH PARAMETERS 2048\n" + kBegin + kBody + kEnd, true},
         {"a prime and generator of one byte each", kBegin + "MAYCAQcCAQI=\n" + kEnd, true},
         {"empty", "", false},
@@ -43,12 +72,12 @@ TEST(HoldsDhParams, OnlyACompleteParameterBlockCounts) {
         {"another kind of block", "-----BEGIN CERTIFICATE-----\n" + kBody + "-----END CERTIFICATE-----\n", false},
         {"one integer only", kBegin + "MAMCAQc=\n" + kEnd, false},
     };
-    const quelm::test::TempDir temp;
     const fs::path file = temp.path("dhparams.pem");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         quelm::test::writeFile(file, c.content);
-        EXPECT_EQ(holdsDhParams(file.string()), c.holds);
+        EXPECT_EQ(opensslReads(file), c.reads);
+        EXPECT_EQ(holdsDhParams(file.string()), c.reads);
     }
     fs::remove(file);
     EXPECT_FALSE(holdsDhParams(file.string()));
