@@ -1,7 +1,6 @@
 #include "gavrel/settings/FileReplacement.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
+#include "app/RootWay.hpp"
 #include "gavrel/settings/SignalCleanup.hpp"
 
 namespace {
@@ -32,23 +32,6 @@ const char* const kWrite = "Can not write the file '%1%': %2%.";
 
 [[noreturn]] void fail(const char* format, const std::string& path, int error) {
     fail(format, path, std::strerror(error));
-}
-
-/// The file that `path` names once its symbolic links are followed; a link
-/// to nothing gives the name the file would have.
-std::string followLinks(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), link, sizeof link);
-        if (n < 0) return current;
-        if (static_cast<std::size_t>(n) == sizeof link) fail(kWrite, path, ENAMETOOLONG);
-        const std::size_t slash = current.rfind('/');
-        current = link[0] == '/' || slash == std::string::npos
-                      ? std::string(link, static_cast<std::size_t>(n))
-                      : current.substr(0, slash + 1) + std::string(link, static_cast<std::size_t>(n));
-    }
-    fail(kWrite, path, ELOOP);
 }
 
 /// What a copy did: the bytes copied, and how it failed, if it did: its
@@ -119,8 +102,21 @@ void syncDirectory(const std::string& file) {
 
 } // namespace
 
+std::string followRootLinks(const std::string& path) {
+    const quelm::app::RootWay way = quelm::app::traceRootWay(path);
+    if (way.links == 0) return path;
+    if (way.way)
+        throw RefusedLink((boost::format(kWrite) % path %
+                           ("a link on its way is not followed, as '" + way.way.entry.string() + "' " + way.way.why))
+                              .str());
+    if (way.error == ELOOP) fail(kWrite, path, ELOOP);
+    // Any other failure to read the way is met again, and reported, when the
+    // file is read or written.
+    return way.file.string();
+}
+
 FileReplacement::FileReplacement(const std::string& path, Links links)
-    : path_(path), links_(links), target_(links == Links::Follow ? followLinks(path) : path), lock_(target_),
+    : path_(path), links_(links), target_(links == Links::Follow ? followRootLinks(path) : path), lock_(target_),
       temp_(emptyFileHandle()), out_(-1) {}
 
 std::optional<struct stat> FileReplacement::existing() const {

@@ -32,7 +32,7 @@ TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
     const Case& c = GetParam();
     quelm::test::Sandbox box;
     box.setup(std::string("d=/etc/box\n"
-                          "mkdir -p $d && mount -t tmpfs -o size=64k tmpfs $d\n"
+                          "mkdir -p $d && mount -t tmpfs -o size=64k,mode=755 tmpfs $d\n"
                           R"(head -c 5000 /dev/zero | tr '\0' n > /root/new)"
                           "\n") +
               c.setup);
@@ -66,6 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
              "f\nreal\nsymbolic link\n640 1234 5678\nnew\n"},
         Case{"LinkToNothingFollowed", "ln -s real $d/f", "follow", "/root/new", 0, "",
              "ls -A $d; stat -c %F $d/f; what $d/real", "f\nreal\nsymbolic link\nnew\n"},
+        // A link is followed only where root controls the whole way to the
+        // file; otherwise nothing is written or made, wherever it leads.
+        Case{"LinkInAnotherUsersDirectoryRefused",
+             "echo old > /root/real && ln -s /root/real $d/f && chown -hR 1000 $d", "follow", "/root/new", 1,
+             "Can not write the file '/etc/box/f': a link on its way is not followed, as '/etc/box' is not owned by "
+             "root.",
+             "ls -A $d; what /root/real", "f\nold\n"},
+        Case{"LinkToNothingInAnotherUsersDirectoryRefused", "ln -s /root/made $d/f && chown -hR 1000 $d", "follow",
+             "/root/new", 1, "'/etc/box' is not owned by root.", "ls -A $d; ls -d /root/made* 2>/dev/null", "f\n"},
+        Case{"LinkInAWritableDirectoryRefused", "echo old > /root/real && ln -s /root/real $d/f && chmod 1777 $d",
+             "follow", "/root/new", 1, "'/etc/box' is writable by group or others.", "what /root/real", "old\n"},
+        Case{"AnotherUsersLinkRefused", "echo old > /root/real && ln -s /root/real $d/f && chown -h 1000 $d/f",
+             "follow", "/root/new", 1, "'/etc/box/f' is not owned by root.", "what /root/real", "old\n"},
+        Case{"LinkIntoAnotherUsersDirectoryRefused",
+             "mkdir /root/u && echo old > /root/u/real && chown 1000 /root/u && ln -s /root/u/real $d/f", "follow",
+             "/root/new", 1, "'/root/u' is not owned by root.", "ls -A /root/u; what /root/u/real", "real\nold\n"},
         Case{"LinkReplaced", "echo old > $d/real && ln -s real $d/f", "replace", "/root/new", 0, "",
              "ls -A $d; stat -c %F $d/f; what $d/f; what $d/real", "f\nreal\nregular file\nnew\nold\n"},
         Case{"HardLinksRewrittenInPlace", "echo old > $d/f && ln $d/f $d/g", "follow", "/root/new", 0, "",
