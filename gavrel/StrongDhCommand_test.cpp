@@ -304,7 +304,7 @@ TEST_P(DhInterrupted, LeavesNothingBehind) {
     const int signal = GetParam();
     file(kEtc + "dhparams2048.pem", "OLD\n");
     box.state("openssl/dhparam.kill-parent", std::to_string(signal));
-    list("/run/lock/gavrel");
+    list("/run/gavrel");
     // A signal ignored when the tool starts stays ignored, so none is.
     const quelm::test::SandboxRun r =
         run("env --default-signal=HUP,INT,TERM '" + quelm::test::gavrelPath() +
@@ -319,7 +319,7 @@ TEST_P(DhInterrupted, LeavesNothingBehind) {
     EXPECT_EQ(box.read("openssl"), "");
     EXPECT_EQ(content(kEtc + "dhparams2048.pem"), "OLD\n");
     EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
-    EXPECT_EQ(listing("/run/lock/gavrel"), "");
+    EXPECT_EQ(listing("/run/gavrel"), "");
     EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
 }
 

@@ -44,7 +44,7 @@ TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
                 " 1234 5678 640\n"
                 "rc=$?\n" +
                 c.report +
-                "\necho locks: $(ls -A /run/lock/gavrel)\n"
+                "\necho locks: $(ls -A /run/gavrel)\n"
                 "exit $rc\n");
     EXPECT_EQ(r.status, c.status) << r.err;
     if (*c.error)
