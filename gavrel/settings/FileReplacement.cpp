@@ -21,6 +21,10 @@ const char* const kPermissions = "Can't change permissions for the file '%1%'.";
 const char* const kRead = "Can not read the file '%1%': %2%.";
 const char* const kWriteTemp = "Can not write the temporary file for '%1%': %2%.";
 const char* const kWrite = "Can not write the file '%1%': %2%.";
+const char* const kKept = "Can not write the file '%1%': %2%; its old content is kept in '%3%'.";
+
+/// The error that every write into a file rewritten in place meets, for tests.
+int writeFault = 0;
 
 [[noreturn]] void fail(const char* format, const std::string& path) {
     throw quelm::ApplicationError((boost::format(format) % path).str(), 1);
@@ -114,6 +118,8 @@ std::string followRootLinks(const std::string& path) {
     // file is read or written.
     return way.file.string();
 }
+
+void failWritesInPlace(int error) { writeFault = error; }
 
 FileReplacement::FileReplacement(const std::string& path, Links links)
     : path_(path), links_(links), target_(links == Links::Follow ? followRootLinks(path) : path), lock_(target_),
@@ -226,16 +232,21 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     if (!owned && ::fchown(fd.get(), mode.owner, mode.group) != 0) fail(kOwner, path_);
     if ((old.st_mode & 07777) != mode.bits && ::fchmod(fd.get(), mode.bits) != 0) error = errno;
     at = 0;
-    if (!error) error = copyBytes(fresh.get(), 0, next.st_size, fd.get(), &at).error;
+    if (!error) error = writeFault ? writeFault : copyBytes(fresh.get(), 0, next.st_size, fd.get(), &at).error;
     if (!error && ::ftruncate(fd.get(), next.st_size) != 0) error = errno;
     if (!error && ::fsync(fd.get()) != 0) error = errno;
     if (error) {
         at = 0;
-        if (!copyBytes(backup.get(), 0, old.st_size, fd.get(), &at).error && ::ftruncate(fd.get(), old.st_size) == 0) {
-            if (!owned) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
-            (void)::fchmod(fd.get(), old.st_mode & 07777);
-            ::fsync(fd.get());
+        if (writeFault || copyBytes(backup.get(), 0, old.st_size, fd.get(), &at).error ||
+            ::ftruncate(fd.get(), old.st_size) != 0) {
+            // The file is torn: the copy of its old content is all there is.
+            const std::string kept = *saved;
+            keepTempFile(saved);
+            throw quelm::ApplicationError((boost::format(kKept) % path_ % std::strerror(error) % kept).str(), 1);
         }
+        if (!owned) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
+        (void)::fchmod(fd.get(), old.st_mode & 07777);
+        ::fsync(fd.get());
         fail(kWrite, path_, error);
     }
     if (!fd.close()) fail(kWrite, path_, errno);

@@ -92,7 +92,9 @@ public:
     /// place, signals wait until the file is whole again. A SIGKILL there
     /// cannot be held back: it can leave the file torn (the start of the new
     /// content over the old, or cut short), with the new content and a copy
-    /// of the old one left beside it as `<file>.XXXXXX` files.
+    /// of the old one left beside it as `<file>.XXXXXX` files. When writing
+    /// in place fails and putting the old content back fails too, the copy
+    /// of the old content is kept beside the file and the error names it.
     void commit(const FileMode& mode);
 
 private:
@@ -106,6 +108,10 @@ private:
     TempFilePtr temp_;
     Descriptor out_;
 };
+
+/// For tests: makes every write into a file rewritten in place fail with
+/// `error`, the putting back of its old content included; 0 ends that.
+void failWritesInPlace(int error);
 
 /// Replaces `destination` with a copy of `source`, as FileReplacement does.
 void replaceFile(const std::string& source, const std::string& destination, const FileMode& mode, Links links);

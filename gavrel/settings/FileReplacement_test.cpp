@@ -1,10 +1,18 @@
 #include "gavrel/settings/FileReplacement.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
 #include <gmock/gmock.h>
 
 #include "tests/sandbox/Sandbox.hpp"
+#include "tests/support/TempDir.hpp"
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 namespace {
 
@@ -106,5 +114,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MissingSource", "echo old > $d/f", "replace", "/root/none", 1,
              "Can not read the file '/root/none': No such file or directory.", "ls -A $d; what $d/f", "f\nold\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// Writing in place fails and so does putting the old content back: the
+/// copy of the old content is all that is left of it, so it stays beside the
+/// file, named in the error.
+TEST(FileReplacement, FailedRestoreKeepsTheOldContentBesideTheFile) {
+    const quelm::test::TempDir temp;
+    const std::string path = temp.path("f").string();
+    quelm::test::writeFile(path, "old\n");
+    fs::create_hard_link(path, temp.path("g"));
+    failWritesInPlace(EIO);
+    std::string error;
+    try {
+        FileReplacement out(path, Links::Follow);
+        out.write("new\n");
+        out.commit(FileMode{::geteuid(), ::getegid(), 0644});
+    } catch (const quelm::ApplicationError& e) {
+        error = e.what();
+    }
+    failWritesInPlace(0);
+    const std::vector<std::string> names = quelm::test::namesIn(temp.path(""));
+    ASSERT_EQ(names.size(), 3u) << error;
+    const std::string kept = temp.path(names[1]).string();
+    EXPECT_THAT(kept, MatchesRegex(path + "\\.[A-Za-z0-9]{6}"));
+    EXPECT_EQ(error,
+              "Can not write the file '" + path + "': Input/output error; its old content is kept in '" + kept + "'.");
+    EXPECT_EQ(quelm::test::readFile(kept), "old\n");
+}
 
 } // namespace
