@@ -53,7 +53,8 @@ struct FileMode {
 ///
 /// The file's lock (FileLock) is held from construction to destruction, so
 /// a caller's read-modify-write of it does not interleave with another run's.
-/// Whatever fails, the file is left as it was and no temporary file remains.
+/// Whatever fails, the file is left as it was and no temporary file remains,
+/// except when a rewrite in place fails and cannot be undone (see commit).
 /// Errors are quelm::ApplicationError with exit code 1.
 class FileReplacement {
 public:
