@@ -129,4 +129,50 @@ INSTANTIATE_TEST_SUITE_P(
              "HIGH"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// A link that root keeps in its own directories is followed: the file it
+/// names takes the values and the link stays.
+TEST_F(CourierServer, RootsLinkInRootsDirectoriesIsFollowed) {
+    box.setup("mkdir /etc/courier-conf && mv " + kDir +
+              "pop3d-ssl /etc/courier-conf/ && ln -s /etc/courier-conf/pop3d-ssl " + kDir + "pop3d-ssl");
+    const SandboxRun r =
+        run("gavrel -s courier " + kGiven + " || exit\nstat -c %F " + kDir + "pop3d-ssl\n" + shellRead("pop3d"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "symbolic link\npop3d TLSv1.2+ TLSv1.2+ ECDHE+AESGCM\n");
+    EXPECT_EQ(content(kDir + "pop3d-ssl"), pop3dSsl("TLSv1.2+", "ECDHE+AESGCM"));
+}
+
+/// What the user who owns Courier's directory puts in place of pop3d-ssl.
+struct ForeignLink {
+    const char* name;
+    const char* setup; ///< bash, in the directory
+};
+
+void PrintTo(const ForeignLink& c, std::ostream* out) { *out << c.name; }
+
+class ForeignLinks : public CourierServer, public ::testing::WithParamInterface<ForeignLink> {};
+
+/// Root does not write, or make, a file through a link that someone else
+/// can turn: the file is refused with an error, and nothing outside the
+/// directory changes.
+TEST_P(ForeignLinks, AreRefused) {
+    box.setup("echo SECRET > /root/secret && chmod 600 /root/secret");
+    box.setup("cd " + kDir + " && " + GetParam().setup + " && chown -hR 1000 " + kDir);
+    const SandboxRun r = run(R"(ls -lAn --time-style=+ /root > "$SANDBOX_DIR/before")"
+                             "\ngavrel -s courier\nrc=$?\n"
+                             R"(ls -lAn --time-style=+ /root > "$SANDBOX_DIR/after")"
+                             "\ncat /root/secret\n(exit $rc)");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: failed to configure 'courier': Can not write the file '" + kDir +
+                         "pop3d-ssl': a link on its way is not followed, as '/etc/courier-imap' is not owned by "
+                         "root.\n");
+    EXPECT_EQ(r.out, "SECRET\n");
+    EXPECT_EQ(box.read("after"), box.read("before"));
+    EXPECT_THAT(box.calls(), ::testing::Not(::testing::Contains(HasSubstr("reload"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignLinks,
+                         ::testing::Values(ForeignLink{"ToARootOnlyFile", "ln -sf /root/secret pop3d-ssl"},
+                                           ForeignLink{"ToAMissingPath", "ln -sf /root/made pop3d-ssl"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

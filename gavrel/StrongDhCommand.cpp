@@ -24,8 +24,8 @@ void OptionParser::initCommandStrongDh() {
 
 void generateDhParams(const std::string& path, unsigned size) {
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Generate DH parameters.";
-    // Through a link, the file it names is replaced, so that whatever else
-    // uses the link sees the new parameters too.
+    // Through a link that root controls, the file it names is replaced, so
+    // that whatever else uses the link sees the new parameters too.
     FileReplacement out(path, Links::Follow);
     // Refused before a generation that could take minutes.
     out.existing();
@@ -43,9 +43,12 @@ bool configureStrongDh(const Command_strong_dh& command) {
     const unsigned size = command.dhparams_size.value();
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Strong DH parameters.";
     const std::string path = dhParamsPath(size);
+    // A link there that others could turn is refused before anything is read
+    // through it, whatever the file it names holds.
+    const std::string target = followRootLinks(path);
     // A file from which openssl reads no parameters (emptied by a full disk,
     // say, or hand-edited) counts as missing.
-    if (command.regenerate_dhparams.value() || !holdsDhParams(path)) generateDhParams(path, size);
+    if (command.regenerate_dhparams.value() || !holdsDhParams(target)) generateDhParams(path, size);
     for (const std::string& name : command.services.value()) {
         BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << ".";
         getModule(name).setDhParam(name, size);

@@ -54,11 +54,11 @@ std::string fakeParams(unsigned size) {
 
 struct Generation {
     const char* name;
-    std::string how;    ///< what the fake does; "missing": there is no openssl
-    std::string before; ///< what stands at the target: "file", "link" (to real.pem), "dir", "no dir" or nothing
-    bool runs;          ///< whether openssl runs
-    std::string error;  ///< the error's text, "" for success; %1% is the target
-    std::string after;  ///< the target's content afterwards
+    std::string how;                ///< what the fake does; "missing": there is no openssl
+    std::string before;             ///< what stands at the target: "file", "dir", "no dir" or nothing
+    bool runs;                      ///< whether openssl runs
+    std::string error;              ///< the error's text, "" for success; %1% is the target
+    std::string after;              ///< the target's content afterwards
     std::vector<std::string> names; ///< the directory afterwards
 };
 
@@ -86,11 +86,9 @@ TEST_P(DhGeneration, ReplacesTheTargetOnlyWithCompleteParameters) {
     ::setenv("PATH", g.how == "missing" ? (dir / "nowhere").c_str() : (bin + ":" + savedPath.value()).c_str(), 1);
     std::ofstream(dir / "bin" / "how") << g.how;
     if (g.before != "no dir") fs::create_directory(etc);
-    if (g.before == "file" || g.before == "link") {
-        const fs::path file = g.before == "link" ? etc / "real.pem" : fs::path(target);
-        std::ofstream(file) << "OLD\n";
-        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-        if (g.before == "link") fs::create_symlink("real.pem", target);
+    if (g.before == "file") {
+        std::ofstream(target) << "OLD\n";
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
     } else if (g.before == "dir") {
         fs::create_directory(target);
     }
@@ -102,18 +100,13 @@ TEST_P(DhGeneration, ReplacesTheTargetOnlyWithCompleteParameters) {
         error = e.what();
     }
     EXPECT_EQ(error, boost::algorithm::replace_all_copy(g.error, "%1%", target));
-    // openssl writes beside the file that is replaced, the link's target.
-    const std::string written = g.before == "link" ? (etc / "real.pem").string() : target;
     EXPECT_THAT(readFile(dir / "bin" / "calls"),
-                MatchesRegex(g.runs ? "dhparam -out " + written + "\\.[A-Za-z0-9]{6} 4096\n" : ""));
+                MatchesRegex(g.runs ? "dhparam -out " + target + "\\.[A-Za-z0-9]{6} 4096\n" : ""));
     EXPECT_EQ(readFile(target), g.after);
     if (g.error.empty()) {
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0644u);
-    }
-    if (g.before == "link") {
-        EXPECT_TRUE(fs::is_symlink(target));
     }
     // Nothing is left beside the target.
     EXPECT_EQ(fs::exists(etc) ? quelm::test::namesIn(etc) : std::vector<std::string>{}, g.names);
@@ -127,8 +120,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Generation{"NewFile", "", "", true, "", fakeParams(4096), kTarget},
         Generation{"ReplacesAnOldFile", "", "file", true, "", fakeParams(4096), kTarget},
-        Generation{
-            "ReplacesTheFileALinkNames", "", "link", true, "", fakeParams(4096), {"dhparams4096.pem", "real.pem"}},
         Generation{"FailureKeepsTheOldFile", "fail", "file", true, "openssl exit with error_code 3.", "OLD\n", kTarget},
         Generation{"SignalKeepsTheOldFile", "signal", "file", true,
                    "process terminated due to receipt of a signal: Success", "OLD\n", kTarget},
@@ -298,6 +289,23 @@ TEST_F(StrongDh, ALinkedFileIsRegeneratedThroughTheLink) {
                 ElementsAre(MatchesRegex("openssl dhparam -out /etc/ssl/dh/params.pem\\.[A-Za-z0-9]{6} 2048")));
 }
 
+/// A link that another user could turn is refused before anything is read
+/// through it, even when the file it names holds complete parameters:
+/// nothing is generated and no service is pointed at it.
+TEST_F(StrongDh, ALinkAnotherUserCouldTurnIsRefused) {
+    file("/root/dh.pem", kExisting);
+    box.setup("ln -s /root/dh.pem " + kEtc + "dhparams2048.pem && chown -hR 1000 " + kEtc);
+    keep("/root/dh.pem");
+    const quelm::test::SandboxRun r = tool("-D");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Can not write the file '" + kEtc +
+                         "dhparams2048.pem': a link on its way is not followed, as '/usr/local/qlm/etc' is not owned "
+                         "by root.\n");
+    EXPECT_THAT(dhparamCalls(), ElementsAre());
+    EXPECT_EQ(content("/root/dh.pem"), kExisting);
+    EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
+}
+
 /// openssl reports success on a full disk although it wrote nothing: the old
 /// parameters stay and the run fails.
 TEST_F(StrongDh, AFullFileSystemKeepsTheOldParameters) {
@@ -321,7 +329,7 @@ TEST_P(DhInterrupted, LeavesNothingBehind) {
     const int signal = GetParam();
     file(kEtc + "dhparams2048.pem", "OLD\n");
     box.state("openssl/dhparam.kill-parent", std::to_string(signal));
-    list("/run/lock/gavrel");
+    list("/run/gavrel");
     // A signal ignored when the tool starts stays ignored, so none is.
     const quelm::test::SandboxRun r =
         run("env --default-signal=HUP,INT,TERM '" + quelm::test::gavrelPath() +
@@ -336,7 +344,7 @@ TEST_P(DhInterrupted, LeavesNothingBehind) {
     EXPECT_EQ(box.read("openssl"), "");
     EXPECT_EQ(content(kEtc + "dhparams2048.pem"), "OLD\n");
     EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
-    EXPECT_EQ(listing("/run/lock/gavrel"), "");
+    EXPECT_EQ(listing("/run/gavrel"), "");
     EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
 }
 

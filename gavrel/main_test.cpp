@@ -319,6 +319,35 @@ INSTANTIATE_TEST_SUITE_P(
                     kPanelWide, 0, "rm /usr/local/qlm/bin/hestorn"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// What another user makes in /run/lock (open to all, 1777) before root's
+/// first run, where the lock directory once was.
+struct PlantedLock {
+    const char* name;
+    const char* setup; ///< bash, in /run/lock, which holds their directory "theirs"
+};
+
+void PrintTo(const PlantedLock& c, std::ostream* out) { *out << c.name; }
+
+class PlantedLocks : public Server, public ::testing::WithParamInterface<PlantedLock> {};
+
+TEST_P(PlantedLocks, StopNoRun) {
+    nginx();
+    box.setup(std::string("mkdir -m 1777 /run/lock && cd /run/lock && mkdir theirs && chown 1000 theirs && ") +
+              GetParam().setup);
+    const SandboxRun r = run("gavrel --services nginx || exit\n"
+                             "stat -c '%F %a %u' /run/gavrel\n"
+                             "ls -A /run/gavrel /run/lock/theirs\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "directory 700 0\n/run/gavrel:\n\n/run/lock/theirs:\n");
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedLocks,
+                         ::testing::Values(PlantedLock{"Directory", "mkdir gavrel && chown 1000 gavrel"},
+                                           PlantedLock{"Link", "ln -s theirs gavrel && chown -h 1000 gavrel"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Server, HelpListsTheCommandsWithoutRunningAnything) {
     nginx();
     const SandboxRun r = run("gavrel --help");

@@ -1,17 +1,13 @@
 #include "app/detail/CommandInfo.hpp"
 
+#include "app/RootWay.hpp"
+
 #include "log/Logger.hpp"
 #include "option/Parser.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <deque>
 #include <sstream>
-#include <system_error>
-#include <vector>
 
-#include <boost/algorithm/string/split.hpp>
 #include <boost/filesystem.hpp>
 
 namespace fs = boost::filesystem;
@@ -20,26 +16,6 @@ namespace quelm::app::detail {
 
 namespace {
 
-/// Why someone other than root could change what path holds, given its
-/// lstat; "" when only root can. A link's own mode means nothing: what it
-/// points to changes only with its directory.
-std::string unsafety(const fs::path& path, const struct stat& st) {
-    std::ostringstream reason;
-    if (st.st_uid != 0)
-        reason << "'" << path << "' is not owned by root.";
-    else if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        reason << "'" << path << "' is writable by group or others.";
-    return reason.str();
-}
-
-/// The status of path itself, not of what a link points to.
-struct stat linkStatus(const fs::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        throw fs::filesystem_error("lstat", path, boost::system::error_code(errno, boost::system::system_category()));
-    return st;
-}
-
 /// Follows path link by link, from "/" down, to the file it names, as the
 /// kernel would. Returns that file when "/", every directory passed, every
 /// link and the file itself are root's and not writable by group or others;
@@ -47,49 +23,20 @@ struct stat linkStatus(const fs::path& path) {
 /// program run as root must not be replaceable by anyone else, not even
 /// through a link or a directory above it.
 fs::path followRootOnly(const fs::path& path, std::string& reason) {
-    /// As the kernel's limit on links in one path.
-    constexpr int kMaxLinks = 40;
-    // The names still to walk, "/" standing for a restart at the root.
-    std::deque<std::string> names;
-    const auto walkNext = [&names](const std::string& target) {
-        std::vector<std::string> parts;
-        boost::split(parts, target, [](char c) { return c == '/'; });
-        if (!target.empty() && target.front() == '/') parts.front() = "/";
-        names.insert(names.begin(), parts.begin(), parts.end());
+    const RootWay way = traceRootWay(path);
+    const auto describe = [](const Unsafe& unsafe) {
+        std::ostringstream text;
+        if (unsafe) text << "'" << unsafe.entry << "' " << unsafe.why << ".";
+        return text.str();
     };
-    fs::path current("/");
-    reason = unsafety(current, linkStatus(current));
+    reason = describe(way.way);
     if (!reason.empty()) return {};
-    walkNext(fs::absolute(path).string());
-    int links = 0;
-    while (!names.empty()) {
-        const std::string name = names.front();
-        names.pop_front();
-        if (name == "/") {
-            current = "/";
-            continue;
-        }
-        if (name.empty() || name == ".") continue;
-        if (name == "..") {
-            // current holds no link, so its parent is the one passed on the way.
-            if (current.has_relative_path()) current = current.parent_path();
-            continue;
-        }
-        const fs::path next = current / name;
-        const struct stat st = linkStatus(next);
-        reason = unsafety(next, st);
-        if (!reason.empty()) return {};
-        if (!S_ISLNK(st.st_mode)) {
-            current = next;
-            continue;
-        }
-        if (++links > kMaxLinks)
-            throw fs::filesystem_error("lstat", path,
-                                       boost::system::error_code(ELOOP, boost::system::system_category()));
-        // A relative target goes on from the link's directory.
-        walkNext(fs::read_symlink(next).string());
-    }
-    return current;
+    if (way.error)
+        throw fs::filesystem_error("lstat", way.error == ELOOP ? path : way.failed,
+                                   boost::system::error_code(way.error, boost::system::system_category()));
+    reason = describe(way.end);
+    if (!reason.empty()) return {};
+    return way.file;
 }
 
 } // namespace

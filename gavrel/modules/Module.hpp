@@ -58,5 +58,6 @@ private:
 /// The services handed to the set-wrappers, in call order, with repeats.
 std::vector<std::string>& changedServices();
 
-/// Logs that `service` could not be configured and sets exit code 1.
+/// Logs that `service` could not be configured (at DEBUG; at ERROR for a
+/// RefusedLink) and sets exit code 1.
 void reportFailure(const std::string& service, const std::exception& error);

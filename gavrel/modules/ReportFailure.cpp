@@ -3,10 +3,16 @@
 #include <boost/format.hpp>
 
 #include "app/ExitCodeSink.hpp"
+#include "gavrel/settings/FileReplacement.hpp"
 #include "log/Logger.hpp"
 
 void reportFailure(const std::string& service, const std::exception& error) {
     const std::string text = (boost::format("failed to configure '%1%': %2%") % service % error.what()).str();
-    BOOST_LOG_SEV(quelm::log::logger(), quelm::log::DEBUG) << "===> " << text;
+    // A file refused for a link that others could turn is shown without
+    // --verbose: someone placed it on root's way.
+    if (dynamic_cast<const RefusedLink*>(&error))
+        BOOST_LOG_SEV(quelm::log::logger(), quelm::log::ERROR) << text;
+    else
+        BOOST_LOG_SEV(quelm::log::logger(), quelm::log::DEBUG) << "===> " << text;
     quelm::ExitCodeSink::current().setExitCode(1, text);
 }

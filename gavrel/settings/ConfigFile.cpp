@@ -154,10 +154,13 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
     // Held from the read to the rename, so that runs updating this file take turns.
     FileReplacement out(file.path, Links::Follow);
 
-    // Non-blocking, so that a FIFO at the path is refused rather than waited on.
-    Descriptor in(::open(out.target().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // Non-blocking, so that a FIFO at the path is refused rather than waited
+    // on. Its links were followed already, where root controls them: a link
+    // there now was put there since, and is not followed.
+    Descriptor in(::open(out.target().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     struct stat status {};
     if (in.get() < 0) {
+        if (errno == ELOOP) fail(file.path, "a symbolic link took its place");
         if (errno != ENOENT && errno != ENOTDIR) fail(file.path, errno);
     } else {
         if (::fstat(in.get(), &status) != 0) fail(file.path, errno);

@@ -224,19 +224,6 @@ TEST_F(ConfigFileTest, EmptyListCreatesNothing) {
     EXPECT_THAT(entries(), IsEmpty());
 }
 
-TEST_F(ConfigFileTest, WritesThroughASymbolicLink) {
-    fs::create_directory(dir_ / "real");
-    fs::create_directory(dir_ / "conf.d");
-    writeFile(dir_ / "real" / "ssl.conf", "a 1\n");
-    fs::create_symlink("../real/ssl.conf", dir_ / "conf.d" / "ssl.conf");
-    std::vector<Directive> directives{{"a ", "x"}};
-    EXPECT_TRUE(updateConfigFile({path("conf.d/ssl.conf"), {}, {}}, directives));
-    EXPECT_TRUE(fs::is_symlink(dir_ / "conf.d" / "ssl.conf"));
-    EXPECT_EQ(readFile(dir_ / "real" / "ssl.conf"), "a x\n");
-    EXPECT_THAT(entries("real"), ElementsAre("ssl.conf"));
-    EXPECT_THAT(entries("conf.d"), ElementsAre("ssl.conf"));
-}
-
 TEST_F(ConfigFileTest, KeepsOwnerGroupAndMode) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
     writeFile(path(), "a 1\n");
@@ -292,9 +279,6 @@ TEST_F(ConfigFileTest, UnreadableTargetIsLeftAsItWas) {
          [](const fs::path& p) { return fs::is_directory(p); }},
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          [](const fs::path& p) { return fs::is_fifo(p); }},
-        // Reading from offset 0 of a process's memory fails, even as root.
-        {"a file that fails mid-read", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
-         [](const fs::path& p) { return fs::is_symlink(p); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +295,28 @@ TEST_F(ConfigFileTest, UnreadableTargetIsLeftAsItWas) {
         EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
         fs::remove(path());
     }
+}
+
+/// A link in root's own directories is followed: the file it names is
+/// edited and the link stays. Through one to a file that fails mid-read
+/// (reading a process's memory from offset 0 does, even as root) the edit
+/// fails and changes nothing.
+TEST(ConfigFileSandbox, RootsLinksInRootsDirectoriesAreFollowed) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("mkdir -p /etc/box/real /etc/box/conf.d\n"
+              "echo 'a 1' > /etc/box/real/ssl.conf\n"
+              "ln -s ../real/ssl.conf /etc/box/conf.d/ssl.conf\n"
+              "ln -s /proc/self/mem /etc/box/mem.conf\n");
+    const quelm::test::SandboxRun r = box.run(std::string("'") + CONFIG_DRIVER +
+                                              "' /etc/box/conf.d/ssl.conf 'a ' x || exit\n"
+                                              "stat -c %F /etc/box/conf.d/ssl.conf\n"
+                                              "cat /etc/box/real/ssl.conf\n"
+                                              "ls -A /etc/box/real; ls -A /etc/box/conf.d\n'" +
+                                              CONFIG_DRIVER + "' /etc/box/mem.conf 'a ' x\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "changed\nsymbolic link\na x\nssl.conf\nssl.conf\n");
+    EXPECT_THAT(r.err, StartsWith("Can not read the file '/etc/box/mem.conf': "));
 }
 
 /// The edit runs where the files really are, on a file system with no room

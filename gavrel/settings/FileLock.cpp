@@ -34,14 +34,15 @@ std::uint64_t hash(const std::string& text, std::uint64_t h = 146959810393466560
     return h;
 }
 
-/// Makes the lock directory where it is missing (root's, mode 0755) and
+/// Makes the lock directory where it is missing (root's, mode 0700) and
 /// checks that only root, or this run's user, can add or swap its entries.
 void makeLockDir(const std::string& path) {
     const std::string dir = FileLock::kLockDir;
     for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
         const std::string part = dir.substr(0, slash);
-        if (::mkdir(part.c_str(), 0755) == 0)
-            ::chmod(part.c_str(), 0755); // whatever the umask
+        const mode_t mode = slash == std::string::npos ? 0700 : 0755;
+        if (::mkdir(part.c_str(), mode) == 0)
+            ::chmod(part.c_str(), mode); // whatever the umask
         else if (errno != EEXIST)
             fail(path, errno);
         if (slash == std::string::npos) break;
@@ -75,11 +76,18 @@ std::string FileLock::lockPath(const std::string& path) {
 FileLock::FileLock(const std::string& path) : name_(lockPath(path)) {
     makeLockDir(path);
     for (;;) {
-        fd_ = ::open(name_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0) fail(path, errno);
+        {
+            // Registered before any signal can come, so that one that ends
+            // the run while it waits or holds leaves no lock file it made.
+            const SignalBlock block;
+            fd_ = ::open(name_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ < 0) fail(path, errno);
+            registerLockCleanup(name_, fd_, this);
+        }
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
             const int error = errno;
+            unregisterCleanup(this);
             ::close(fd_);
             fail(path, error);
         }
@@ -90,14 +98,15 @@ FileLock::FileLock(const std::string& path) : name_(lockPath(path)) {
         if (::fstat(fd_, &held) == 0 && ::lstat(name_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino)
             break;
+        unregisterCleanup(this);
         ::close(fd_);
     }
-    registerCleanup(name_, this);
 }
 
 FileLock::~FileLock() {
-    // Removed while still held, so that no one locks a file about to go.
-    unregisterCleanup(this);
+    // Removed while still held, so that no one locks a file about to go, and
+    // forgotten after: a signal in between finds the name gone or another's.
     ::unlink(name_.c_str());
+    unregisterCleanup(this);
     ::close(fd_);
 }

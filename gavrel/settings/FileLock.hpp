@@ -5,10 +5,16 @@
 /// Serializes the read-modify-write of one file across processes: runs that
 /// update the same file take turns, each waiting for the one before (a turn
 /// is never skipped). The lock is a file in kLockDir named after the file to
-/// update; it exists only while a run holds it, so none is left behind.
+/// update; it exists while runs hold it or wait for it, and the run that
+/// lets go of it removes it, as does SIGINT, SIGTERM or SIGHUP (see
+/// SignalCleanup.hpp). A run killed by SIGKILL can leave one behind, which
+/// is harmless: the next run takes it and removes it.
+///
+/// kLockDir lies directly in /run, where only root can make names, so that
+/// no user can make it first and keep every run from writing.
 class FileLock {
 public:
-    static constexpr const char* kLockDir = "/run/lock/gavrel";
+    static constexpr const char* kLockDir = "/run/gavrel";
 
     /// Waits until the lock of `path` is ours. Throws quelm::ApplicationError
     /// (exit code 1) when the lock cannot be taken at all.

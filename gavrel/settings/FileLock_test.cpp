@@ -1,5 +1,6 @@
 #include "gavrel/settings/FileLock.hpp"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,27 @@ TEST_F(FileLockTest, AnotherRunWaitsItsTurn) {
     EXPECT_FALSE(fs::exists(FileLock::lockPath(path)));
 }
 
+/// A run ended by a signal while it waits for the lock leaves the lock file
+/// alone: the run that holds it is still at work.
+TEST_F(FileLockTest, ARunEndedWhileWaitingLeavesTheHoldersLock) {
+    const std::string path = (dir / "ssl.conf").string();
+    writeFile(path, "a 1\n");
+    std::optional<FileLock> held(path);
+    const pid_t editor = ::fork();
+    ASSERT_GE(editor, 0);
+    if (editor == 0) {
+        ::execl(CONFIG_DRIVER, CONFIG_DRIVER, path.c_str(), "a ", "x", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(editor, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(editor, &status, 0), editor);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(fs::exists(FileLock::lockPath(path)));
+    EXPECT_EQ(readFile(path), "a 1\n");
+}
+
 /// Two runs started together on one large file, each changing its own line:
 /// both changes land, whether the file is replaced or, with a second hard
 /// link, rewritten in place.
@@ -84,11 +106,11 @@ TEST(FileLockSandbox, TwoRunsAtOnceBothLand) {
                                                   "' $f 'second ' 'new;' & p2=$!\n"
                                                   "wait $p1 && wait $p2 || exit\n"
                                                   "tail -n 2 $f\n"
-                                                  "ls -A /etc/nginx /run/lock/gavrel\n");
+                                                  "ls -A /etc/nginx /run/gavrel\n");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_THAT(r.out, HasSubstr("first new;\nsecond new;\n"));
-        EXPECT_THAT(r.out, HasSubstr(linked ? "/etc/nginx:\nlinked.conf\nnginx.conf\n\n/run/lock/gavrel:\n"
-                                            : "/etc/nginx:\nnginx.conf\n\n/run/lock/gavrel:\n"));
+        EXPECT_THAT(r.out, HasSubstr(linked ? "/etc/nginx:\nlinked.conf\nnginx.conf\n\n/run/gavrel:\n"
+                                            : "/etc/nginx:\nnginx.conf\n\n/run/gavrel:\n"));
     }
 }
 

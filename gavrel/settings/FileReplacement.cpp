@@ -1,7 +1,6 @@
 #include "gavrel/settings/FileReplacement.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
+#include "app/RootWay.hpp"
 #include "gavrel/settings/SignalCleanup.hpp"
 
 namespace {
@@ -21,6 +21,10 @@ const char* const kPermissions = "Can't change permissions for the file '%1%'.";
 const char* const kRead = "Can not read the file '%1%': %2%.";
 const char* const kWriteTemp = "Can not write the temporary file for '%1%': %2%.";
 const char* const kWrite = "Can not write the file '%1%': %2%.";
+const char* const kKept = "Can not write the file '%1%': %2%; its old content is kept in '%3%'.";
+
+/// The error that every write into a file rewritten in place meets, for tests.
+int writeFault = 0;
 
 [[noreturn]] void fail(const char* format, const std::string& path) {
     throw quelm::ApplicationError((boost::format(format) % path).str(), 1);
@@ -32,23 +36,6 @@ const char* const kWrite = "Can not write the file '%1%': %2%.";
 
 [[noreturn]] void fail(const char* format, const std::string& path, int error) {
     fail(format, path, std::strerror(error));
-}
-
-/// The file that `path` names once its symbolic links are followed; a link
-/// to nothing gives the name the file would have.
-std::string followLinks(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), link, sizeof link);
-        if (n < 0) return current;
-        if (static_cast<std::size_t>(n) == sizeof link) fail(kWrite, path, ENAMETOOLONG);
-        const std::size_t slash = current.rfind('/');
-        current = link[0] == '/' || slash == std::string::npos
-                      ? std::string(link, static_cast<std::size_t>(n))
-                      : current.substr(0, slash + 1) + std::string(link, static_cast<std::size_t>(n));
-    }
-    fail(kWrite, path, ELOOP);
 }
 
 /// What a copy did: the bytes copied, and how it failed, if it did: its
@@ -119,8 +106,23 @@ void syncDirectory(const std::string& file) {
 
 } // namespace
 
+std::string followRootLinks(const std::string& path) {
+    const quelm::app::RootWay way = quelm::app::traceRootWay(path);
+    if (way.links == 0) return path;
+    if (way.way)
+        throw RefusedLink((boost::format(kWrite) % path %
+                           ("a link on its way is not followed, as '" + way.way.entry.string() + "' " + way.way.why))
+                              .str());
+    if (way.error == ELOOP) fail(kWrite, path, ELOOP);
+    // Any other failure to read the way is met again, and reported, when the
+    // file is read or written.
+    return way.file.string();
+}
+
+void failWritesInPlace(int error) { writeFault = error; }
+
 FileReplacement::FileReplacement(const std::string& path, Links links)
-    : path_(path), links_(links), target_(links == Links::Follow ? followLinks(path) : path), lock_(target_),
+    : path_(path), links_(links), target_(links == Links::Follow ? followRootLinks(path) : path), lock_(target_),
       temp_(emptyFileHandle()), out_(-1) {}
 
 std::optional<struct stat> FileReplacement::existing() const {
@@ -230,16 +232,21 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     if (!owned && ::fchown(fd.get(), mode.owner, mode.group) != 0) fail(kOwner, path_);
     if ((old.st_mode & 07777) != mode.bits && ::fchmod(fd.get(), mode.bits) != 0) error = errno;
     at = 0;
-    if (!error) error = copyBytes(fresh.get(), 0, next.st_size, fd.get(), &at).error;
+    if (!error) error = writeFault ? writeFault : copyBytes(fresh.get(), 0, next.st_size, fd.get(), &at).error;
     if (!error && ::ftruncate(fd.get(), next.st_size) != 0) error = errno;
     if (!error && ::fsync(fd.get()) != 0) error = errno;
     if (error) {
         at = 0;
-        if (!copyBytes(backup.get(), 0, old.st_size, fd.get(), &at).error && ::ftruncate(fd.get(), old.st_size) == 0) {
-            if (!owned) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
-            (void)::fchmod(fd.get(), old.st_mode & 07777);
-            ::fsync(fd.get());
+        if (writeFault || copyBytes(backup.get(), 0, old.st_size, fd.get(), &at).error ||
+            ::ftruncate(fd.get(), old.st_size) != 0) {
+            // The file is torn: the copy of its old content is all there is.
+            const std::string kept = *saved;
+            keepTempFile(saved);
+            throw quelm::ApplicationError((boost::format(kKept) % path_ % std::strerror(error) % kept).str(), 1);
         }
+        if (!owned) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
+        (void)::fchmod(fd.get(), old.st_mode & 07777);
+        ::fsync(fd.get());
         fail(kWrite, path_, error);
     }
     if (!fd.close()) fail(kWrite, path_, errno);

@@ -1,10 +1,18 @@
 #include "gavrel/settings/FileReplacement.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
 #include <gmock/gmock.h>
 
 #include "tests/sandbox/Sandbox.hpp"
+#include "tests/support/TempDir.hpp"
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 namespace {
 
@@ -32,7 +40,7 @@ TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
     const Case& c = GetParam();
     quelm::test::Sandbox box;
     box.setup(std::string("d=/etc/box\n"
-                          "mkdir -p $d && mount -t tmpfs -o size=64k tmpfs $d\n"
+                          "mkdir -p $d && mount -t tmpfs -o size=64k,mode=755 tmpfs $d\n"
                           R"(head -c 5000 /dev/zero | tr '\0' n > /root/new)"
                           "\n") +
               c.setup);
@@ -44,7 +52,7 @@ TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
                 " 1234 5678 640\n"
                 "rc=$?\n" +
                 c.report +
-                "\necho locks: $(ls -A /run/lock/gavrel)\n"
+                "\necho locks: $(ls -A /run/gavrel)\n"
                 "exit $rc\n");
     EXPECT_EQ(r.status, c.status) << r.err;
     if (*c.error)
@@ -66,6 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
              "f\nreal\nsymbolic link\n640 1234 5678\nnew\n"},
         Case{"LinkToNothingFollowed", "ln -s real $d/f", "follow", "/root/new", 0, "",
              "ls -A $d; stat -c %F $d/f; what $d/real", "f\nreal\nsymbolic link\nnew\n"},
+        // A link is followed only where root controls the whole way to the
+        // file; otherwise nothing is written or made, wherever it leads.
+        Case{"LinkInAnotherUsersDirectoryRefused",
+             "echo old > /root/real && ln -s /root/real $d/f && chown -hR 1000 $d", "follow", "/root/new", 1,
+             "Can not write the file '/etc/box/f': a link on its way is not followed, as '/etc/box' is not owned by "
+             "root.",
+             "ls -A $d; what /root/real", "f\nold\n"},
+        Case{"LinkToNothingInAnotherUsersDirectoryRefused", "ln -s /root/made $d/f && chown -hR 1000 $d", "follow",
+             "/root/new", 1, "'/etc/box' is not owned by root.", "ls -A $d; ls -d /root/made* 2>/dev/null", "f\n"},
+        Case{"LinkInAWritableDirectoryRefused", "echo old > /root/real && ln -s /root/real $d/f && chmod 1777 $d",
+             "follow", "/root/new", 1, "'/etc/box' is writable by group or others.", "what /root/real", "old\n"},
+        Case{"AnotherUsersLinkRefused", "echo old > /root/real && ln -s /root/real $d/f && chown -h 1000 $d/f",
+             "follow", "/root/new", 1, "'/etc/box/f' is not owned by root.", "what /root/real", "old\n"},
+        Case{"LinkIntoAnotherUsersDirectoryRefused",
+             "mkdir /root/u && echo old > /root/u/real && chown 1000 /root/u && ln -s /root/u/real $d/f", "follow",
+             "/root/new", 1, "'/root/u' is not owned by root.", "ls -A /root/u; what /root/u/real", "real\nold\n"},
         Case{"LinkReplaced", "echo old > $d/real && ln -s real $d/f", "replace", "/root/new", 0, "",
              "ls -A $d; stat -c %F $d/f; what $d/f; what $d/real", "f\nreal\nregular file\nnew\nold\n"},
         Case{"HardLinksRewrittenInPlace", "echo old > $d/f && ln $d/f $d/g", "follow", "/root/new", 0, "",
@@ -90,5 +114,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MissingSource", "echo old > $d/f", "replace", "/root/none", 1,
              "Can not read the file '/root/none': No such file or directory.", "ls -A $d; what $d/f", "f\nold\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// Writing in place fails and so does putting the old content back: the
+/// copy of the old content is all that is left of it, so it stays beside the
+/// file, named in the error.
+TEST(FileReplacement, FailedRestoreKeepsTheOldContentBesideTheFile) {
+    const quelm::test::TempDir temp;
+    const std::string path = temp.path("f").string();
+    quelm::test::writeFile(path, "old\n");
+    fs::create_hard_link(path, temp.path("g"));
+    failWritesInPlace(EIO);
+    std::string error;
+    try {
+        FileReplacement out(path, Links::Follow);
+        out.write("new\n");
+        out.commit(FileMode{::geteuid(), ::getegid(), 0644});
+    } catch (const quelm::ApplicationError& e) {
+        error = e.what();
+    }
+    failWritesInPlace(0);
+    const std::vector<std::string> names = quelm::test::namesIn(temp.path(""));
+    ASSERT_EQ(names.size(), 3u) << error;
+    const std::string kept = temp.path(names[1]).string();
+    EXPECT_THAT(kept, MatchesRegex(path + "\\.[A-Za-z0-9]{6}"));
+    EXPECT_EQ(error,
+              "Can not write the file '" + path + "': Input/output error; its old content is kept in '" + kept + "'.");
+    EXPECT_EQ(quelm::test::readFile(kept), "old\n");
+}
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "gavrel/settings/SignalCleanup.hpp"
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +23,12 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "the handler reads the sl
 
 /// Written only outside the handler; the handler only loads them.
 std::atomic<char*> paths[kSlots];
+/// The descriptor of a lock file, or -1 for any other file; set before its path.
+std::atomic<int> locks[kSlots];
 const void* owners[kSlots];
 std::atomic<pid_t> children[kSlots];
+
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots");
 
 constexpr int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
@@ -33,9 +39,21 @@ sigset_t cleanupSignals() {
     return set;
 }
 
+/// Whether the lock file open as `fd` may go: no other run holds it (so
+/// this one now does) and `path` still names it.
+bool ownLock(int fd, const char* path) {
+    struct stat held {
+    }, named{};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 extern "C" void onSignal(int signal) {
-    for (std::atomic<char*>& slot : paths) {
-        if (const char* path = slot.load()) ::unlink(path);
+    for (int i = 0; i < kSlots; ++i) {
+        const char* path = paths[i].load();
+        if (!path) continue;
+        const int lock = locks[i].load();
+        if (lock < 0 || ownLock(lock, path)) ::unlink(path);
     }
     for (std::atomic<pid_t>& slot : children) {
         const pid_t pid = slot.load();
@@ -88,17 +106,26 @@ void installSignalCleanup() {
     quelm::process::setChildHook(watchChild);
 }
 
-void registerCleanup(const std::string& path, const void* owner) {
+namespace {
+
+void registerSlot(const std::string& path, int lock, const void* owner) {
     installSignalCleanup();
     for (int i = 0; i < kSlots; ++i) {
         if (paths[i].load()) continue;
         char* copy = ::strdup(path.c_str());
         if (!copy) return;
         owners[i] = owner;
+        locks[i].store(lock);
         paths[i].store(copy);
         return;
     }
 }
+
+} // namespace
+
+void registerCleanup(const std::string& path, const void* owner) { registerSlot(path, -1, owner); }
+
+void registerLockCleanup(const std::string& path, int fd, const void* owner) { registerSlot(path, fd, owner); }
 
 void unregisterCleanup(const void* owner) noexcept {
     for (int i = 0; i < kSlots; ++i) {

@@ -7,21 +7,29 @@
 
 /// What an interrupted run leaves behind: nothing it can help. On SIGINT,
 /// SIGTERM or SIGHUP the handler removes every registered file (temporary
-/// files not yet renamed into place, held lock files), ends every program the
-/// run started that still runs, and then lets the signal end the process as
-/// it would have without the handler, so the caller sees the usual status.
-/// The handler only reads slots prepared in advance and calls unlink, kill
-/// and waitpid. A signal that was ignored when the handlers were installed
-/// stays ignored.
+/// files not yet renamed into place, lock files that no other run holds),
+/// ends every program the run started that still runs, and then lets the
+/// signal end the process as it would have without the handler, so the
+/// caller sees the usual status. The handler only reads slots prepared in
+/// advance and calls unlink, flock, fstat, lstat, kill and waitpid. A signal
+/// that was ignored when the handlers were installed stays ignored.
 
 /// Installs the handlers and watches the programs that the process library
 /// starts. Safe to call more than once.
 void installSignalCleanup();
 
 /// Registers a file for removal on a signal, on behalf of `owner`, which
-/// must call unregisterCleanup before the file is gone or renamed into place.
+/// calls unregisterCleanup once the file is gone, or before it is renamed
+/// into place.
 /// Installs the handlers on first use.
 void registerCleanup(const std::string& path, const void* owner);
+
+/// Registers the lock file `path`, open as `fd`, for removal on a signal, on
+/// behalf of `owner`, from before the lock is taken: the handler removes it
+/// only when no other run holds it (it takes it first) and the name still
+/// leads to it, since a run that waits must not remove the lock another
+/// holds.
+void registerLockCleanup(const std::string& path, int fd, const void* owner);
 
 /// Forgets the file registered on behalf of `owner`, if any. Never throws.
 void unregisterCleanup(const void* owner) noexcept;

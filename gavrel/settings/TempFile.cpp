@@ -23,11 +23,12 @@ TempFilePtr makeTempFile(const std::string& base) {
 
 void removeTempFile(std::string* path) noexcept {
     if (!path) return;
-    unregisterCleanup(path);
     // A holder is released on every path out of a call, error paths included,
     // so a file that cannot be removed is left behind rather than reported.
     boost::system::error_code ec;
     if (!path->empty() && boost::filesystem::is_regular_file(*path, ec)) boost::filesystem::remove(*path, ec);
+    // Forgotten only once gone, so that a signal in between still removes it.
+    unregisterCleanup(path);
     delete path;
 }
 
