@@ -1,65 +1,30 @@
 #include "gavrel/CertificateCheck.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 #include <tuple>
 #include <vector>
 
 #include "gavrel/settings/Descriptor.hpp"
+#include "gavrel/settings/MemoryFile.hpp"
 #include "process/Run.hpp"
 
 namespace bp = boost::process;
 
 namespace {
 
-[[noreturn]] void throwSystemError(const char* what) { throw std::system_error(errno, std::system_category(), what); }
-
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
-
-/// An unnamed file in memory holding `bytes`, to be read from its start: no
-/// other process can reach or change it, and nothing is left behind.
-File memoryFile(const std::string& bytes) {
-    const int fd = ::memfd_create("gavrel", MFD_CLOEXEC);
-    if (fd < 0) throwSystemError("memfd_create");
-    File file(::fdopen(fd, "w+"), std::fclose);
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        throwSystemError("fdopen");
-    }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0 ||
-        std::fseek(file.get(), 0, SEEK_SET) != 0)
-        throwSystemError("memfd write");
-    return file;
-}
-
-/// All that `file` holds, from its start.
-std::string contentOf(FILE* file) {
-    if (std::fseek(file, 0, SEEK_SET) != 0) throwSystemError("memfd seek");
-    std::string content;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
-    if (std::ferror(file)) throwSystemError("memfd read");
-    return content;
-}
-
 /// What `openssl` with `arguments` prints when it reads `bytes` on its
 /// standard input; empty when it fails. Both ends are files in memory, so
 /// neither side can block the other. Its own messages are dropped: the
 /// caller says in one line which file was refused and why.
 std::string opensslOutput(std::vector<std::string> arguments, const std::string& bytes) {
-    const File input = memoryFile(bytes);
-    const File output = memoryFile("");
+    const MemoryFile input = memoryFile(bytes);
+    const MemoryFile output = memoryFile("");
     arguments.insert(arguments.begin(), "openssl");
     try {
         quelm::process::runAndWait(arguments, bp::std_in<input.get(), bp::std_out> output.get(), bp::std_err > bp::null,

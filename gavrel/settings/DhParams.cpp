@@ -1,23 +1,19 @@
 #include "gavrel/settings/DhParams.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 #include "gavrel/settings/Descriptor.hpp"
+#include "gavrel/settings/MemoryFile.hpp"
 #include "process/Run.hpp"
 
 namespace bp = boost::process;
 
 namespace {
-
-[[noreturn]] void throwSystemError(const char* what) { throw std::system_error(errno, std::system_category(), what); }
 
 /// Far more than the parameters of any size hold.
 constexpr std::size_t kLargest = 1 << 16;
@@ -43,18 +39,7 @@ bool readSmallFile(const std::string& path, std::string& text) {
 /// its standard input from an unnamed file in memory: openssl judges exactly
 /// the bytes read, and nothing is left behind. Its messages are dropped.
 bool opensslReadsDhParams(const std::string& bytes) {
-    const int fd = ::memfd_create("gavrel", MFD_CLOEXEC);
-    if (fd < 0) throwSystemError("memfd_create");
-    const std::unique_ptr<FILE, int (*)(FILE*)> input(::fdopen(fd, "w+"), std::fclose);
-    if (!input) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        throwSystemError("fdopen");
-    }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), input.get()) != bytes.size() || std::fflush(input.get()) != 0 ||
-        std::fseek(input.get(), 0, SEEK_SET) != 0)
-        throwSystemError("memfd write");
+    const MemoryFile input = memoryFile(bytes);
     try {
         quelm::process::runAndWait({"openssl", "dhparam", "-inform", "PEM", "-noout"},
                                    bp::std_in<input.get(), bp::std_out> bp::null, bp::std_err > bp::null,
