@@ -38,6 +38,16 @@ TEST_F(FileLockTest, OneLockPerFileWhateverLeadsToIt) {
     EXPECT_THAT(lock, StartsWith(std::string(FileLock::kLockDir) + "/ssl.conf-"));
 }
 
+/// Starts the editor changing "a 1" into "a x" in `path`; its pid, or -1.
+pid_t startEditor(const std::string& path) {
+    const pid_t editor = ::fork();
+    if (editor == 0) {
+        ::execl(CONFIG_DRIVER, CONFIG_DRIVER, path.c_str(), "a ", "x", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return editor;
+}
+
 /// A second run waits while the first holds the file, then makes its change;
 /// no lock file is left.
 TEST_F(FileLockTest, AnotherRunWaitsItsTurn) {
@@ -46,12 +56,8 @@ TEST_F(FileLockTest, AnotherRunWaitsItsTurn) {
     std::optional<FileLock> held(path);
     EXPECT_TRUE(fs::exists(FileLock::lockPath(path)));
 
-    const pid_t editor = ::fork();
+    const pid_t editor = startEditor(path);
     ASSERT_GE(editor, 0);
-    if (editor == 0) {
-        ::execl(CONFIG_DRIVER, CONFIG_DRIVER, path.c_str(), "a ", "x", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int status = 0;
     EXPECT_EQ(::waitpid(editor, &status, WNOHANG), 0) << "the editor did not wait";
@@ -70,12 +76,8 @@ TEST_F(FileLockTest, ARunEndedWhileWaitingLeavesTheHoldersLock) {
     const std::string path = (dir / "ssl.conf").string();
     writeFile(path, "a 1\n");
     std::optional<FileLock> held(path);
-    const pid_t editor = ::fork();
+    const pid_t editor = startEditor(path);
     ASSERT_GE(editor, 0);
-    if (editor == 0) {
-        ::execl(CONFIG_DRIVER, CONFIG_DRIVER, path.c_str(), "a ", "x", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(::kill(editor, SIGTERM), 0);
     int status = 0;
