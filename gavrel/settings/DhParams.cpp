@@ -1,14 +1,7 @@
 #include "gavrel/settings/DhParams.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
-#include "gavrel/settings/Descriptor.hpp"
 #include "gavrel/settings/MemoryFile.hpp"
+#include "gavrel/settings/RegularFile.hpp"
 #include "process/Run.hpp"
 
 namespace bp = boost::process;
@@ -17,23 +10,6 @@ namespace {
 
 /// Far more than the parameters of any size hold.
 constexpr std::size_t kLargest = 1 << 16;
-
-/// The file's content, or false when it is no regular file, cannot be read
-/// or is larger than any parameter file.
-bool readSmallFile(const std::string& path, std::string& text) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kLargest) return false;
-    }
-}
 
 /// Whether `openssl dhparam` loads parameters from `bytes`, handed to it on
 /// its standard input from an unnamed file in memory: openssl judges exactly
@@ -57,6 +33,6 @@ bool opensslReadsDhParams(const std::string& bytes) {
 std::string dhParamsPath(unsigned size) { return "/usr/local/qlm/etc/dhparams" + std::to_string(size) + ".pem"; }
 
 bool holdsDhParams(const std::string& path) {
-    std::string text;
-    return readSmallFile(path, text) && opensslReadsDhParams(text);
+    const FileText file = readRegularFile(path, kLargest);
+    return file.read() && opensslReadsDhParams(file.text);
 }
