@@ -10,9 +10,14 @@
 #include <tuple>
 #include <vector>
 
-#include "gavrel/settings/Descriptor.hpp"
-#include "gavrel/settings/MemoryFile.hpp"
+#include "files/Descriptor.hpp"
+#include "files/MemoryFile.hpp"
 #include "process/Run.hpp"
+
+using quelm::files::contentOf;
+using quelm::files::Descriptor;
+using quelm::files::MemoryFile;
+using quelm::files::memoryFile;
 
 namespace bp = boost::process;
 

@@ -10,9 +10,12 @@
 #include "gavrel/CertificateCheck.hpp"
 #include "gavrel/CombinedCertificate.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
-#include "gavrel/settings/TempFile.hpp"
+#include "files/TempFile.hpp"
 #include "log/Logger.hpp"
 #include "option/SwitchName.hpp"
+
+using quelm::files::emptyFileHandle;
+using quelm::files::TempFilePtr;
 
 using quelm::log::logger;
 using Command_certificate = OptionParser::CommandGroup_config::Command_certificate;

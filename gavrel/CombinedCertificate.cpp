@@ -9,7 +9,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "gavrel/CertificateCheck.hpp"
-#include "gavrel/settings/Descriptor.hpp"
+#include "files/Descriptor.hpp"
+
+using quelm::files::Descriptor;
+using quelm::files::makeTempFile;
+using quelm::files::TempFilePtr;
 
 namespace {
 

@@ -7,9 +7,14 @@
 #include "app/ApplicationError.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 #include "gavrel/settings/DhParams.hpp"
-#include "gavrel/settings/FileReplacement.hpp"
+#include "files/FileReplacement.hpp"
 #include "log/Logger.hpp"
 #include "process/Run.hpp"
+
+using quelm::files::FileMode;
+using quelm::files::FileReplacement;
+using quelm::files::followRootLinks;
+using quelm::files::Links;
 
 namespace bp = boost::process;
 using quelm::log::logger;

@@ -2,8 +2,10 @@
 
 #include "app/Application.hpp"
 #include "gavrel/OptionParser.hpp"
-#include "gavrel/settings/SignalCleanup.hpp"
+#include "files/SignalCleanup.hpp"
 #include "log/GlobalManager.hpp"
+
+using quelm::files::installSignalCleanup;
 
 int main(int argc, char** argv) {
     // An interrupted run removes its temporary files and ends the programs it started.

@@ -1,6 +1,6 @@
 #include "app/detail/CommandInfo.hpp"
 
-#include "app/RootWay.hpp"
+#include "files/RootWay.hpp"
 
 #include "log/Logger.hpp"
 #include "option/Parser.hpp"
@@ -23,8 +23,8 @@ namespace {
 /// program run as root must not be replaceable by anyone else, not even
 /// through a link or a directory above it.
 fs::path followRootOnly(const fs::path& path, std::string& reason) {
-    const RootWay way = traceRootWay(path);
-    const auto describe = [](const Unsafe& unsafe) {
+    const files::RootWay way = files::traceRootWay(path);
+    const auto describe = [](const files::Unsafe& unsafe) {
         std::ostringstream text;
         if (unsafe) text << "'" << unsafe.entry << "' " << unsafe.why << ".";
         return text.str();

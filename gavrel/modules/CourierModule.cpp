@@ -15,10 +15,18 @@
 
 #include "app/ApplicationError.hpp"
 #include "gavrel/settings/DhParams.hpp"
-#include "gavrel/settings/FileReplacement.hpp"
-#include "gavrel/settings/InstallFile.hpp"
-#include "gavrel/settings/RegularFile.hpp"
+#include "files/FileReplacement.hpp"
+#include "files/InstallFile.hpp"
+#include "files/RegularFile.hpp"
 #include "process/CourierService.hpp"
+
+using quelm::files::FileMode;
+using quelm::files::FileReplacement;
+using quelm::files::FileText;
+using quelm::files::installFile;
+using quelm::files::Links;
+using quelm::files::readRegularFile;
+using quelm::files::TempFilePtr;
 
 namespace fs = std::filesystem;
 

@@ -28,7 +28,7 @@ public:
     bool onSetDhParam(unsigned size) override;
     /// Installs the certificate at once, or points each file back at its
     /// default certificate.
-    bool onSetCertificate(const TempFilePtr& certificate) override;
+    bool onSetCertificate(const quelm::files::TempFilePtr& certificate) override;
     std::shared_ptr<quelm::process::Service> getService() override;
     /// Writes the IMAP file, then the POP3 file, giving every line of a
     /// queued key its value; a failure leaves the queue of the file not yet

@@ -74,7 +74,7 @@ TEST_F(CourierModuleTest, UnknownOrMissingMinimumFailsAndQueuesNothing) {
 
 TEST_F(CourierModuleTest, WithoutCertificateEachFileGoesBackToItsDefault) {
     std::ofstream(dir.path("imapd-ssl")) << "IMAPDSTARTTLS=YES\nTLS_CERTFILE=/etc/courier-imap/courier.pem\n";
-    module.setCertificate("courier", emptyFileHandle());
+    module.setCertificate("courier", quelm::files::emptyFileHandle());
     EXPECT_TRUE(module.reload("courier"));
     EXPECT_EQ(imapd(), "IMAPDSTARTTLS=YES\n"
                        "TLS_CERTFILE=/share/imapd.pem\n"
@@ -84,7 +84,7 @@ TEST_F(CourierModuleTest, WithoutCertificateEachFileGoesBackToItsDefault) {
     // The same default again changes no line, yet the service is reloaded:
     // the certificate file itself may have changed.
     const std::string before = imapd() + pop3d();
-    module.setCertificate("courier", emptyFileHandle());
+    module.setCertificate("courier", quelm::files::emptyFileHandle());
     EXPECT_TRUE(module.reload("courier"));
     EXPECT_EQ(imapd() + pop3d(), before);
     EXPECT_EQ(service->reloads, 2);

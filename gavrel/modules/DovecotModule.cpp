@@ -7,8 +7,11 @@
 
 #include "app/ApplicationError.hpp"
 #include "gavrel/settings/DhParams.hpp"
-#include "gavrel/settings/InstallFile.hpp"
+#include "files/InstallFile.hpp"
 #include "process/DovecotService.hpp"
+
+using quelm::files::installFile;
+using quelm::files::TempFilePtr;
 
 namespace fs = std::filesystem;
 

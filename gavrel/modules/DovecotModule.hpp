@@ -23,7 +23,7 @@ public:
     bool onSetDhParam(unsigned size) override;
     /// Installs the certificate with its key as one file, or points Dovecot
     /// back at its default one.
-    bool onSetCertificate(const TempFilePtr& certificate) override;
+    bool onSetCertificate(const quelm::files::TempFilePtr& certificate) override;
 
 private:
     std::string privateDir_;

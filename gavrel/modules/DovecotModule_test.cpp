@@ -52,7 +52,7 @@ TEST_F(DovecotModuleTest, DhParamsAreReadFromTheirFileAndAlwaysReload) {
 }
 
 TEST_F(DovecotModuleTest, WithoutCertificateBothFilesNameTheDefault) {
-    module.setCertificate("dovecot", emptyFileHandle());
+    module.setCertificate("dovecot", quelm::files::emptyFileHandle());
     EXPECT_TRUE(module.commit());
     EXPECT_EQ(content(), "ssl=yes\n"
                          "ssl_cert=</private/ssl-cert-and-key.pem\n"

@@ -23,7 +23,7 @@ bool Module::onSetDhParam(unsigned) {
     return false;
 }
 
-bool Module::onSetCertificate(const TempFilePtr&) {
+bool Module::onSetCertificate(const quelm::files::TempFilePtr&) {
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "===> at the moment, SSL certificate management is not supported.";
     return false;
 }
@@ -53,7 +53,7 @@ void Module::setDhParam(const std::string& service, unsigned size) noexcept {
     record(service, [&] { return onSetDhParam(size); });
 }
 
-void Module::setCertificate(const std::string& service, const TempFilePtr& certificate) noexcept {
+void Module::setCertificate(const std::string& service, const quelm::files::TempFilePtr& certificate) noexcept {
     record(service, [&] { return onSetCertificate(certificate); });
 }
 

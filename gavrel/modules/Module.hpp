@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gavrel/settings/Protocol.hpp"
-#include "gavrel/settings/TempFile.hpp"
+#include "files/TempFile.hpp"
 
 namespace quelm::process {
 class Service;
@@ -28,7 +28,7 @@ public:
     virtual bool onSetProtocol(const Protocol& protocol);
     virtual bool onSetTlsCompression(bool enabled);
     virtual bool onSetDhParam(unsigned size);
-    virtual bool onSetCertificate(const TempFilePtr& certificate);
+    virtual bool onSetCertificate(const quelm::files::TempFilePtr& certificate);
     /// The service to reload; empty when there is none.
     virtual std::shared_ptr<quelm::process::Service> getService();
     /// Writes everything queued, empties the queue, and says whether a file
@@ -40,7 +40,7 @@ public:
     void setProtocol(const std::string& service, const Protocol& protocol) noexcept;
     void setTlsCompression(const std::string& service, bool enabled) noexcept;
     void setDhParam(const std::string& service, unsigned size) noexcept;
-    void setCertificate(const std::string& service, const TempFilePtr& certificate) noexcept;
+    void setCertificate(const std::string& service, const quelm::files::TempFilePtr& certificate) noexcept;
 
     /// Commits the queue and reloads the service when something changed and
     /// it runs. False when it failed (the failure is then reported).
@@ -59,5 +59,5 @@ private:
 std::vector<std::string>& changedServices();
 
 /// Logs that `service` could not be configured (at DEBUG; at ERROR for a
-/// RefusedLink) and sets exit code 1.
+/// quelm::files::RefusedLink) and sets exit code 1.
 void reportFailure(const std::string& service, const std::exception& error);

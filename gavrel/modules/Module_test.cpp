@@ -195,7 +195,7 @@ TEST_F(ModuleTest, HandlersThatAreNotOverriddenSayNotSupported) {
     module.setProtocol("svc", Protocol{{"TLSv1.2"}, {"HIGH"}});
     module.setTlsCompression("svc", false);
     module.setDhParam("svc", 2048);
-    module.setCertificate("svc", emptyFileHandle());
+    module.setCertificate("svc", quelm::files::emptyFileHandle());
     EXPECT_THAT(log.lines(),
                 ElementsAre("DEBUG: ===> at the moment, protocols and ciphers management is not supported.",
                             "DEBUG: ===> at the moment, TLS compression management is not supported.",

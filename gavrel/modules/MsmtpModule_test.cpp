@@ -25,7 +25,7 @@ TEST_F(MsmtpModuleTest, EverySettingIsRecordedButNothingIsWritten) {
     module.setProtocol("msmtp", Protocol{{"TLSv1.2"}, {"HIGH"}});
     module.setTlsCompression("msmtp", false);
     module.setDhParam("msmtp", 2048);
-    module.setCertificate("msmtp", emptyFileHandle());
+    module.setCertificate("msmtp", quelm::files::emptyFileHandle());
     EXPECT_TRUE(module.reload("msmtp"));
     EXPECT_THAT(log.lines(),
                 ElementsAre("DEBUG: ===> at the moment, protocols and ciphers management is not supported.",

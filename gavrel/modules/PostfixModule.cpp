@@ -6,10 +6,13 @@
 #include <boost/algorithm/string/join.hpp>
 
 #include "gavrel/settings/DhParams.hpp"
-#include "gavrel/settings/InstallFile.hpp"
+#include "files/InstallFile.hpp"
 #include "log/Logger.hpp"
 #include "process/PostfixService.hpp"
 #include "process/Run.hpp"
+
+using quelm::files::installFile;
+using quelm::files::TempFilePtr;
 
 namespace bp = boost::process;
 namespace fs = std::filesystem;

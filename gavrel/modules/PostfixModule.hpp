@@ -29,7 +29,7 @@ public:
     bool onSetDhParam(unsigned size) override;
     /// Installs the certificate with its key as one file, or points Postfix
     /// back at its default one.
-    bool onSetCertificate(const TempFilePtr& certificate) override;
+    bool onSetCertificate(const quelm::files::TempFilePtr& certificate) override;
     std::shared_ptr<quelm::process::Service> getService() override;
     /// Applies the settings in queue order. The first failing run ends the
     /// commit and leaves the whole queue in place.

@@ -81,7 +81,7 @@ TEST_F(PostfixModuleTest, DhParamsKeepTheirHistoricalParameterName) {
 
 TEST_F(PostfixModuleTest, SetAndDefaultCertificateRunEightSettingsAndOneReload) {
     module.setProtocol("postfix", kProtocol);
-    module.setCertificate("postfix", emptyFileHandle());
+    module.setCertificate("postfix", quelm::files::emptyFileHandle());
     EXPECT_TRUE(module.reload("postfix"));
     const std::string fallback = dir.path("postfix_default.pem").string();
     EXPECT_THAT(runs(),

@@ -68,7 +68,7 @@ TEST_F(ProftpdModuleTest, InstalledOnlyWithTheMainConfiguration) {
 }
 
 TEST_F(ProftpdModuleTest, CertificatesAndCompressionAreNotManaged) {
-    module.setCertificate("proftpd", emptyFileHandle());
+    module.setCertificate("proftpd", quelm::files::emptyFileHandle());
     module.setTlsCompression("proftpd", false);
     EXPECT_THAT(changedServices(), ElementsAre("proftpd", "proftpd"));
     EXPECT_FALSE(module.commit());

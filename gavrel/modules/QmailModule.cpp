@@ -14,9 +14,15 @@
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
-#include "gavrel/settings/Descriptor.hpp"
-#include "gavrel/settings/FileReplacement.hpp"
+#include "files/Descriptor.hpp"
+#include "files/FileReplacement.hpp"
 #include "process/QmailService.hpp"
+
+using quelm::files::Descriptor;
+using quelm::files::FileMode;
+using quelm::files::FileReplacement;
+using quelm::files::Links;
+using quelm::files::TempFilePtr;
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,9 @@
 #include "gavrel/modules/Module.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 
+namespace quelm::files {
 class FileReplacement;
+}
 
 /// qmail: only its certificate is managed. The certificate qmail had before
 /// the first change is saved once, so that going back to the default
@@ -29,7 +31,7 @@ public:
     bool isInstalled() override;
     /// Installs or restores the certificate at once; the running service is
     /// always reloaded.
-    bool onSetCertificate(const TempFilePtr& certificate) override;
+    bool onSetCertificate(const quelm::files::TempFilePtr& certificate) override;
     std::shared_ptr<quelm::process::Service> getService() override;
     /// Nothing is ever queued.
     bool commit() override;
@@ -39,7 +41,7 @@ private:
     /// readable by qmail's daemons and nobody else: mode 0640, owned by
     /// qmail's user and group, set on the written file before it is renamed
     /// into place.
-    void install(const std::string& destination, const std::function<void(FileReplacement&)>& fill);
+    void install(const std::string& destination, const std::function<void(quelm::files::FileReplacement&)>& fill);
     /// Looks qmail's user and group up once; throws when either is missing.
     void lookUpAccounts();
 

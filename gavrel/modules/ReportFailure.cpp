@@ -3,8 +3,11 @@
 #include <boost/format.hpp>
 
 #include "app/ExitCodeSink.hpp"
-#include "gavrel/settings/FileReplacement.hpp"
+#include "files/FileReplacement.hpp"
 #include "log/Logger.hpp"
+
+using quelm::files::FileReplacement;
+using quelm::files::RefusedLink;
 
 void reportFailure(const std::string& service, const std::exception& error) {
     const std::string text = (boost::format("failed to configure '%1%': %2%") % service % error.what()).str();

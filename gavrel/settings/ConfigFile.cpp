@@ -1,8 +1,8 @@
 #include "gavrel/settings/ConfigFile.hpp"
 
 #include "app/ApplicationError.hpp"
-#include "gavrel/settings/Descriptor.hpp"
-#include "gavrel/settings/FileReplacement.hpp"
+#include "files/Descriptor.hpp"
+#include "files/FileReplacement.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,11 @@
 #include <string_view>
 
 #include <boost/format.hpp>
+
+using quelm::files::Descriptor;
+using quelm::files::FileMode;
+using quelm::files::FileReplacement;
+using quelm::files::Links;
 
 namespace {
 

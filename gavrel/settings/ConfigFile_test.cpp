@@ -400,4 +400,33 @@ TEST(ConfigFileSandbox, ReadOnlyFileSystem) {
     EXPECT_EQ(r.err, "Can not create temporary file for '/etc/nginx/conf.d/ssl.conf'.\n");
 }
 
+/// Two runs started together on one large file, each changing its own line:
+/// both changes land, whether the file is replaced or, with a second hard
+/// link, rewritten in place.
+TEST(FileLockSandbox, TwoRunsAtOnceBothLand) {
+    REQUIRE_SANDBOX();
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "hard-linked" : "single");
+        quelm::test::Sandbox box;
+        box.setup(
+            std::string(
+                "f=/etc/nginx/nginx.conf\n"
+                "mkdir -p /etc/nginx\n"
+                "{ yes '    location / { root /var/www/html; index index.html; }' | head -c 20000000 > $f; } || true\n"
+                R"(printf '\nfirst old;\nsecond old;\n' >> $f)"
+                "\n") +
+            (linked ? "ln $f /etc/nginx/linked.conf\n" : ""));
+        const quelm::test::SandboxRun r = box.run(std::string("f=/etc/nginx/nginx.conf\n") + "'" + CONFIG_DRIVER +
+                                                  "' $f 'first ' 'new;' & p1=$!\n'" + CONFIG_DRIVER +
+                                                  "' $f 'second ' 'new;' & p2=$!\n"
+                                                  "wait $p1 && wait $p2 || exit\n"
+                                                  "tail -n 2 $f\n"
+                                                  "ls -A /etc/nginx /run/gavrel\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_THAT(r.out, HasSubstr("first new;\nsecond new;\n"));
+        EXPECT_THAT(r.out, HasSubstr(linked ? "/etc/nginx:\nlinked.conf\nnginx.conf\n\n/run/gavrel:\n"
+                                            : "/etc/nginx:\nnginx.conf\n\n/run/gavrel:\n"));
+    }
+}
+
 } // namespace

@@ -16,8 +16,11 @@
 #include <boost/format.hpp>
 
 #include "gavrel/settings/ConfigFile.hpp"
-#include "gavrel/settings/RegularFile.hpp"
+#include "files/RegularFile.hpp"
 #include "log/Logger.hpp"
+
+using quelm::files::FileText;
+using quelm::files::readRegularFile;
 
 namespace {
 

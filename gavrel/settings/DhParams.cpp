@@ -1,8 +1,13 @@
 #include "gavrel/settings/DhParams.hpp"
 
-#include "gavrel/settings/MemoryFile.hpp"
-#include "gavrel/settings/RegularFile.hpp"
+#include "files/MemoryFile.hpp"
+#include "files/RegularFile.hpp"
 #include "process/Run.hpp"
+
+using quelm::files::FileText;
+using quelm::files::MemoryFile;
+using quelm::files::memoryFile;
+using quelm::files::readRegularFile;
 
 namespace bp = boost::process;
 

@@ -49,7 +49,7 @@ public:
         return true;
     }
     /// Journals the certificate's content, or "default" without one.
-    bool onSetCertificate(const TempFilePtr& certificate) override {
+    bool onSetCertificate(const quelm::files::TempFilePtr& certificate) override {
         if (!certificate) {
             journal_.push_back(name_ + " certificate default");
             return true;

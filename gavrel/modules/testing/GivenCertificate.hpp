@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gavrel/settings/TempFile.hpp"
+#include "files/TempFile.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace quelm::test {
@@ -16,10 +16,10 @@ constexpr const char* kGivenCertificate = "CERT\nKEY\n";
 
 /// A certificate with its key written into `dir`, in a holder that leaves the
 /// file where it is.
-inline TempFilePtr givenCertificate(const quelm::test::TempDir& dir) {
+inline quelm::files::TempFilePtr givenCertificate(const quelm::test::TempDir& dir) {
     const std::string path = dir.path("given.pem").string();
     std::ofstream(path) << kGivenCertificate;
-    return TempFilePtr(new std::string(path), [](std::string* p) { delete p; });
+    return quelm::files::TempFilePtr(new std::string(path), [](std::string* p) { delete p; });
 }
 
 /// Expects `path` to be a copy of the given certificate that only root reads.

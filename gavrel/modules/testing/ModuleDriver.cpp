@@ -39,9 +39,10 @@ int main(int argc, char** argv) {
             i += 1;
         } else if (op == "certificate" && i + 2 < args.size()) {
             // The file belongs to the test: this holder does not remove it.
-            const TempFilePtr certificate =
-                args[i + 2] == "-" ? emptyFileHandle()
-                                   : TempFilePtr(new std::string(args[i + 2]), [](std::string* path) { delete path; });
+            const quelm::files::TempFilePtr certificate =
+                args[i + 2] == "-"
+                    ? quelm::files::emptyFileHandle()
+                    : quelm::files::TempFilePtr(new std::string(args[i + 2]), [](std::string* path) { delete path; });
             getModule(args[i + 1]).setCertificate(args[i + 1], certificate);
             i += 2;
         } else if (op == "installed" && i + 1 < args.size()) {

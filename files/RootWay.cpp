@@ -1,4 +1,4 @@
-#include "app/RootWay.hpp"
+#include "files/RootWay.hpp"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 
 namespace fs = boost::filesystem;
 
-namespace quelm::app {
+namespace quelm::files {
 
 namespace {
 
@@ -92,4 +92,4 @@ RootWay traceRootWay(const fs::path& path) {
     return way;
 }
 
-} // namespace quelm::app
+} // namespace quelm::files

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+namespace quelm::files {
+
 /// Owns the path of a temporary file; releasing the holder removes the file.
 /// An empty holder stands for no file at all.
 using TempFilePtr = std::unique_ptr<std::string, void (*)(std::string*)>;
@@ -23,3 +25,5 @@ TempFilePtr emptyFileHandle();
 /// Lets go of a file that was renamed into place: the holder becomes empty
 /// and nothing is removed, now or on a signal.
 void keepTempFile(TempFilePtr& holder) noexcept;
+
+} // namespace quelm::files

@@ -1,7 +1,11 @@
-#include "gavrel/settings/InstallFile.hpp"
+#include "files/InstallFile.hpp"
 
-#include "gavrel/settings/FileReplacement.hpp"
+#include "files/FileReplacement.hpp"
+
+namespace quelm::files {
 
 void installFile(const std::string& source, const std::string& destination) {
     replaceFile(source, destination, FileMode{0, 0, 0600}, Links::Replace);
 }
+
+} // namespace quelm::files

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+namespace quelm::files {
+
 /// An unnamed file in memory, as a stdio stream that can be handed to a
 /// program as its standard input or output.
 using MemoryFile = std::unique_ptr<FILE, int (*)(FILE*)>;
@@ -14,3 +16,5 @@ MemoryFile memoryFile(const std::string& bytes);
 
 /// All that `file` holds, from its start.
 std::string contentOf(FILE* file);
+
+} // namespace quelm::files

@@ -1,4 +1,4 @@
-#include "gavrel/settings/FileLock.hpp"
+#include "files/FileLock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,7 +15,9 @@
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
-#include "gavrel/settings/SignalCleanup.hpp"
+#include "files/SignalCleanup.hpp"
+
+namespace quelm::files {
 
 namespace {
 
@@ -110,3 +112,5 @@ FileLock::~FileLock() {
     unregisterCleanup(this);
     ::close(fd_);
 }
+
+} // namespace quelm::files

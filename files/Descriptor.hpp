@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace quelm::files {
+
 /// Owns a file descriptor.
 class Descriptor {
 public:
@@ -30,3 +32,5 @@ public:
 private:
     int fd_;
 };
+
+} // namespace quelm::files

@@ -1,4 +1,4 @@
-#include "gavrel/settings/FileLock.hpp"
+#include "files/FileLock.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -6,18 +6,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
 #include <gmock/gmock.h>
 
-#include "tests/support/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace quelm::files {
 
 namespace fs = std::filesystem;
 using quelm::test::readFile;
 using quelm::test::writeFile;
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
@@ -38,14 +40,33 @@ TEST_F(FileLockTest, OneLockPerFileWhateverLeadsToIt) {
     EXPECT_THAT(lock, StartsWith(std::string(FileLock::kLockDir) + "/ssl.conf-"));
 }
 
-/// Starts the editor changing "a 1" into "a x" in `path`; its pid, or -1.
+/// Starts a run replacing `path` with "a x\n"; its pid, or -1.
 pid_t startEditor(const std::string& path) {
+    const std::string source = path + ".new";
+    writeFile(source, "a x\n");
     const pid_t editor = ::fork();
     if (editor == 0) {
-        ::execl(CONFIG_DRIVER, CONFIG_DRIVER, path.c_str(), "a ", "x", static_cast<char*>(nullptr));
+        ::execl(REPLACE_DRIVER, REPLACE_DRIVER, source.c_str(), path.c_str(), "follow", "0", "0", "644",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return editor;
+}
+
+/// Waits until the kernel lists `pid` as blocked on a lock ("->" in
+/// /proc/locks), or `pid` ended; whether it waits.
+bool waitsForALock(pid_t pid) {
+    const std::string blocked = " " + std::to_string(pid) + " ";
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);)
+            if (line.find("->") != std::string::npos && line.find(blocked) != std::string::npos) return true;
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 /// A second run waits while the first holds the file, then makes its change;
@@ -58,9 +79,8 @@ TEST_F(FileLockTest, AnotherRunWaitsItsTurn) {
 
     const pid_t editor = startEditor(path);
     ASSERT_GE(editor, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(waitsForALock(editor)) << "the run did not wait";
     int status = 0;
-    EXPECT_EQ(::waitpid(editor, &status, WNOHANG), 0) << "the editor did not wait";
     EXPECT_EQ(readFile(path), "a 1\n");
 
     held.reset();
@@ -78,7 +98,7 @@ TEST_F(FileLockTest, ARunEndedWhileWaitingLeavesTheHoldersLock) {
     std::optional<FileLock> held(path);
     const pid_t editor = startEditor(path);
     ASSERT_GE(editor, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitsForALock(editor));
     ASSERT_EQ(::kill(editor, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(editor, &status, 0), editor);
@@ -87,33 +107,6 @@ TEST_F(FileLockTest, ARunEndedWhileWaitingLeavesTheHoldersLock) {
     EXPECT_EQ(readFile(path), "a 1\n");
 }
 
-/// Two runs started together on one large file, each changing its own line:
-/// both changes land, whether the file is replaced or, with a second hard
-/// link, rewritten in place.
-TEST(FileLockSandbox, TwoRunsAtOnceBothLand) {
-    REQUIRE_SANDBOX();
-    for (const bool linked : {false, true}) {
-        SCOPED_TRACE(linked ? "hard-linked" : "single");
-        quelm::test::Sandbox box;
-        box.setup(
-            std::string(
-                "f=/etc/nginx/nginx.conf\n"
-                "mkdir -p /etc/nginx\n"
-                "{ yes '    location / { root /var/www/html; index index.html; }' | head -c 20000000 > $f; } || true\n"
-                R"(printf '\nfirst old;\nsecond old;\n' >> $f)"
-                "\n") +
-            (linked ? "ln $f /etc/nginx/linked.conf\n" : ""));
-        const quelm::test::SandboxRun r = box.run(std::string("f=/etc/nginx/nginx.conf\n") + "'" + CONFIG_DRIVER +
-                                                  "' $f 'first ' 'new;' & p1=$!\n'" + CONFIG_DRIVER +
-                                                  "' $f 'second ' 'new;' & p2=$!\n"
-                                                  "wait $p1 && wait $p2 || exit\n"
-                                                  "tail -n 2 $f\n"
-                                                  "ls -A /etc/nginx /run/gavrel\n");
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_THAT(r.out, HasSubstr("first new;\nsecond new;\n"));
-        EXPECT_THAT(r.out, HasSubstr(linked ? "/etc/nginx:\nlinked.conf\nnginx.conf\n\n/run/gavrel:\n"
-                                            : "/etc/nginx:\nnginx.conf\n\n/run/gavrel:\n"));
-    }
-}
-
 } // namespace
+
+} // namespace quelm::files

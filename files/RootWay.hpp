@@ -4,7 +4,7 @@
 
 #include <boost/filesystem/path.hpp>
 
-namespace quelm::app {
+namespace quelm::files {
 
 /// An entry on a path that someone other than root can change: not owned by
 /// root, or (unless it is a link, whose own mode means nothing) writable by
@@ -41,4 +41,4 @@ struct RootWay {
 /// reports who controls it; never throws for the file system's sake.
 RootWay traceRootWay(const boost::filesystem::path& path);
 
-} // namespace quelm::app
+} // namespace quelm::files

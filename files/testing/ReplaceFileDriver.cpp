@@ -1,6 +1,6 @@
 /// Replaces one file with a copy of another, for tests that need the
 /// replacement routine at the server's real paths and on mounts:
-///   gavrel_replace_driver SOURCE DESTINATION follow|replace OWNER GROUP MODE
+///   quelm_files_replace_driver SOURCE DESTINATION follow|replace OWNER GROUP MODE
 /// MODE is octal. An error goes to stderr with a non-zero exit status.
 
 #include <cstdlib>
@@ -8,7 +8,10 @@
 #include <string>
 
 #include "app/ApplicationError.hpp"
-#include "gavrel/settings/FileReplacement.hpp"
+#include "files/FileReplacement.hpp"
+
+using quelm::files::FileMode;
+using quelm::files::Links;
 
 int main(int argc, char** argv) {
     if (argc != 7) {
@@ -19,7 +22,7 @@ int main(int argc, char** argv) {
     const FileMode mode{static_cast<uid_t>(std::stoul(argv[4])), static_cast<gid_t>(std::stoul(argv[5])),
                         static_cast<mode_t>(std::stoul(argv[6], nullptr, 8))};
     try {
-        replaceFile(argv[1], argv[2], mode, links);
+        quelm::files::replaceFile(argv[1], argv[2], mode, links);
         return 0;
     } catch (const quelm::ApplicationError& e) {
         std::cerr << e.what() << '\n';

@@ -1,4 +1,4 @@
-#include "gavrel/settings/TempFile.hpp"
+#include "files/TempFile.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDir.hpp"
+
+namespace quelm::files {
 
 namespace fs = std::filesystem;
 
@@ -83,3 +85,5 @@ TEST_F(TempFileTest, ReleaseLeavesAnythingButARegularFileAlone) {
 }
 
 } // namespace
+
+} // namespace quelm::files

@@ -1,4 +1,4 @@
-#include "gavrel/settings/RegularFile.hpp"
+#include "files/RegularFile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "gavrel/settings/Descriptor.hpp"
+#include "files/Descriptor.hpp"
+
+namespace quelm::files {
 
 namespace {
 
@@ -52,3 +54,5 @@ FileText readRegularFile(const std::string& path, std::size_t limit) {
     if (!file.failure.empty()) file.text.clear();
     return file;
 }
+
+} // namespace quelm::files

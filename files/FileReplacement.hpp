@@ -8,9 +8,11 @@
 #include <string>
 
 #include "app/ApplicationError.hpp"
-#include "gavrel/settings/Descriptor.hpp"
-#include "gavrel/settings/FileLock.hpp"
-#include "gavrel/settings/TempFile.hpp"
+#include "files/Descriptor.hpp"
+#include "files/FileLock.hpp"
+#include "files/TempFile.hpp"
+
+namespace quelm::files {
 
 /// What a replacement does with a symbolic link where the file stands.
 enum class Links {
@@ -116,3 +118,5 @@ void failWritesInPlace(int error);
 
 /// Replaces `destination` with a copy of `source`, as FileReplacement does.
 void replaceFile(const std::string& source, const std::string& destination, const FileMode& mode, Links links);
+
+} // namespace quelm::files

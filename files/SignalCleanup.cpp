@@ -1,4 +1,4 @@
-#include "gavrel/settings/SignalCleanup.hpp"
+#include "files/SignalCleanup.hpp"
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "process/ChildHook.hpp"
+
+namespace quelm::files {
 
 namespace {
 
@@ -144,3 +146,5 @@ SignalBlock::SignalBlock() noexcept {
 SignalBlock::~SignalBlock() {
     if (blocked_) ::sigprocmask(SIG_SETMASK, &old_, nullptr);
 }
+
+} // namespace quelm::files

@@ -1,4 +1,4 @@
-#include "gavrel/settings/SignalCleanup.hpp"
+#include "files/SignalCleanup.hpp"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "gavrel/settings/FileLock.hpp"
-#include "gavrel/settings/TempFile.hpp"
+#include "files/FileLock.hpp"
+#include "files/TempFile.hpp"
 #include "tests/support/TempDir.hpp"
 #include "process/Run.hpp"
+
+namespace quelm::files {
 
 namespace fs = std::filesystem;
 
@@ -107,3 +109,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalCleanupTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace quelm::files

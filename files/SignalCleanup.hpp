@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace quelm::files {
+
 /// What an interrupted run leaves behind: nothing it can help. On SIGINT,
 /// SIGTERM or SIGHUP the handler removes every registered file (temporary
 /// files not yet renamed into place, lock files that no other run holds),
@@ -48,3 +50,5 @@ private:
     sigset_t old_{};
     bool blocked_ = false;
 };
+
+} // namespace quelm::files

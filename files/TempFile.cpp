@@ -1,4 +1,4 @@
-#include "gavrel/settings/TempFile.hpp"
+#include "files/TempFile.hpp"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -6,7 +6,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "gavrel/settings/SignalCleanup.hpp"
+#include "files/SignalCleanup.hpp"
+
+namespace quelm::files {
 
 TempFilePtr makeTempFile(const std::string& base) {
     static const std::string suffix = ".XXXXXX";
@@ -39,3 +41,5 @@ void keepTempFile(TempFilePtr& holder) noexcept {
     unregisterCleanup(holder.get());
     delete holder.release();
 }
+
+} // namespace quelm::files

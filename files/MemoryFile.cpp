@@ -1,10 +1,12 @@
-#include "gavrel/settings/MemoryFile.hpp"
+#include "files/MemoryFile.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+
+namespace quelm::files {
 
 namespace {
 
@@ -37,3 +39,5 @@ std::string contentOf(FILE* file) {
     if (std::ferror(file)) throwSystemError("memfd read");
     return content;
 }
+
+} // namespace quelm::files

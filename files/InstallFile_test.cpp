@@ -1,4 +1,4 @@
-#include "gavrel/settings/InstallFile.hpp"
+#include "files/InstallFile.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 
 #include "app/ApplicationError.hpp"
 #include "tests/support/TempDir.hpp"
+
+namespace quelm::files {
 
 namespace fs = std::filesystem;
 
@@ -109,3 +111,5 @@ TEST_F(InstallFileTest, MissingDirectoryIsReported) {
         EXPECT_EQ(e.exitCode(), 1);
     }
 }
+
+} // namespace quelm::files

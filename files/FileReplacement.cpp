@@ -1,4 +1,4 @@
-#include "gavrel/settings/FileReplacement.hpp"
+#include "files/FileReplacement.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,10 @@
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
-#include "app/RootWay.hpp"
-#include "gavrel/settings/SignalCleanup.hpp"
+#include "files/RootWay.hpp"
+#include "files/SignalCleanup.hpp"
+
+namespace quelm::files {
 
 namespace {
 
@@ -107,7 +109,7 @@ void syncDirectory(const std::string& file) {
 } // namespace
 
 std::string followRootLinks(const std::string& path) {
-    const quelm::app::RootWay way = quelm::app::traceRootWay(path);
+    const RootWay way = traceRootWay(path);
     if (way.links == 0) return path;
     if (way.way)
         throw RefusedLink((boost::format(kWrite) % path %
@@ -258,3 +260,5 @@ void replaceFile(const std::string& source, const std::string& destination, cons
     out.copyFile(source);
     out.commit(mode);
 }
+
+} // namespace quelm::files

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+namespace quelm::files {
+
 /// What reading a file at a path gave.
 struct FileText {
     bool missing = false; ///< nothing stands at the path
@@ -18,3 +20,5 @@ struct FileText {
 /// on, and refuses anything that is not a regular file or holds more than
 /// `limit` bytes, so that a link to a device cannot fill the memory.
 FileText readRegularFile(const std::string& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+} // namespace quelm::files

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace quelm::files {
+
 /// Serializes the read-modify-write of one file across processes: runs that
 /// update the same file take turns, each waiting for the one before (a turn
 /// is never skipped). The lock is a file in kLockDir named after the file to
@@ -32,3 +34,5 @@ private:
     std::string name_;
     int fd_ = -1;
 };
+
+} // namespace quelm::files

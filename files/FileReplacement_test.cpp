@@ -1,4 +1,4 @@
-#include "gavrel/settings/FileReplacement.hpp"
+#include "files/FileReplacement.hpp"
 
 #include <unistd.h>
 
@@ -9,6 +9,8 @@
 
 #include "tests/sandbox/Sandbox.hpp"
 #include "tests/support/TempDir.hpp"
+
+namespace quelm::files {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -143,3 +145,5 @@ TEST(FileReplacement, FailedRestoreKeepsTheOldContentBesideTheFile) {
 }
 
 } // namespace
+
+} // namespace quelm::files
