@@ -3,6 +3,7 @@
 #include "app/ApplicationError.hpp"
 #include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"
+#include "files/LineReader.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
+using quelm::files::LineReader;
 using quelm::files::Links;
 
 namespace {
@@ -77,81 +79,11 @@ bool editLine(std::string_view line, std::vector<Directive>& directives, std::st
     return text != line;
 }
 
-/// The lines of an open file, read in blocks: only the current block and a
-/// line that spans blocks are held, so memory is bounded by the longest line.
-class LineReader {
-public:
-    LineReader(int fd, const std::string& path) : fd_(fd), path_(path), block_(1 << 16) {}
-
-    /// The next line, without its line feed, and where it starts in the
-    /// file; false at the end. A last line without a line feed counts too.
-    bool next(std::string_view& line, off_t& offset) {
-        if (spanned_) {
-            long_.clear();
-            spanned_ = false;
-        }
-        for (;;) {
-            const char* start = block_.data() + begin_;
-            const std::size_t left = end_ - begin_;
-            if (const void* feed = left ? std::memchr(start, '\n', left) : nullptr) {
-                const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(feed) - start);
-                if (long_.empty()) {
-                    line = std::string_view(start, length);
-                    offset = blockOffset_ + static_cast<off_t>(begin_);
-                } else {
-                    long_.append(start, length);
-                    line = long_;
-                    offset = longOffset_;
-                    spanned_ = true;
-                }
-                begin_ += length + 1;
-                return true;
-            }
-            if (left) {
-                if (long_.empty()) longOffset_ = blockOffset_ + static_cast<off_t>(begin_);
-                long_.append(start, left);
-                begin_ = end_;
-            }
-            if (!fill()) {
-                if (long_.empty()) return false;
-                line = long_;
-                offset = longOffset_;
-                spanned_ = true;
-                return true;
-            }
-        }
-    }
-
-private:
-    /// Reads the next block; false at the end of the file.
-    bool fill() {
-        blockOffset_ += static_cast<off_t>(end_);
-        begin_ = end_ = 0;
-        for (;;) {
-            const ssize_t n = ::read(fd_, block_.data(), block_.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail(path_, errno);
-            end_ = static_cast<std::size_t>(n);
-            return n > 0;
-        }
-    }
-
-    int fd_;
-    const std::string& path_;
-    std::vector<char> block_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    off_t blockOffset_ = 0; ///< where block_ starts in the file
-    std::string long_;      ///< a line that spans blocks
-    off_t longOffset_ = 0;
-    bool spanned_ = false; ///< the last line returned was long_
-};
-
 } // namespace
 
-bool lineCarriesKey(const std::string& line, const std::string& key) {
+bool lineCarriesKey(std::string_view line, const std::string& key) {
     const std::size_t pos = indentation(line);
-    return pos != std::string::npos && carriesKeyAt(line, pos, key);
+    return pos != std::string_view::npos && carriesKeyAt(line, pos, key);
 }
 
 bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives) {
@@ -179,7 +111,7 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
     bool edited = false;
     off_t copied = 0;
     if (in.get() >= 0) {
-        LineReader reader(in.get(), file.path);
+        LineReader reader(in.get());
         std::string_view line;
         off_t offset = 0;
         std::string text;
@@ -191,6 +123,7 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
             copied = offset + static_cast<off_t>(line.size()) + 1;
             edited = true;
         }
+        if (reader.error()) fail(file.path, reader.error());
     }
     if (!edited && directives.empty()) return false;
 

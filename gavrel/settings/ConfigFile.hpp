@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// One setting for a text configuration file. `key` is the directive's name
@@ -23,7 +24,7 @@ struct ConfigFile {
 /// the key's name (ASCII case ignored) followed by a blank, a tab, the key's
 /// separator or the end of the line. This is how the editor finds the line
 /// of a directive.
-bool lineCarriesKey(const std::string& line, const std::string& key);
+bool lineCarriesKey(std::string_view line, const std::string& key);
 
 /// Rewrites the first line of `file.path` that carries each directive's key
 /// (see lineCarriesKey; indentation kept, the rest of the line replaced) and

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelm::files {
+
+/// The lines of a file open for reading, read in blocks from where the
+/// descriptor stands: only the current block and the line being read are
+/// held, so memory follows the longest line, or stays within `keep` bytes of
+/// one line for a caller that needs no more of it.
+class LineReader {
+public:
+    /// Reads `fd`, which the caller keeps open. Of a line longer than `keep`
+    /// bytes only the first `keep` are returned (see cut).
+    explicit LineReader(int fd, std::size_t keep = std::numeric_limits<std::size_t>::max());
+
+    /// The next line, without its line feed, and the offset in the file where
+    /// it starts; false at the end or on a read error (see error). A last
+    /// line without a line feed counts too. The view holds until the next call.
+    bool next(std::string_view& line, off_t& offset);
+
+    /// Whether the line last returned was longer than what was kept of it.
+    bool cut() const { return cut_; }
+
+    /// The errno value of a read that failed; 0 while none did.
+    int error() const { return error_; }
+
+private:
+    /// Reads the next block; false at the end of the file or on an error.
+    bool fill();
+
+    int fd_;
+    std::size_t keep_;
+    std::vector<char> block_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    off_t blockOffset_ = 0; ///< where block_ starts in the file
+    std::string held_;      ///< what is kept of a line that spans blocks
+    bool cut_ = false;
+    int error_ = 0;
+};
+
+} // namespace quelm::files
