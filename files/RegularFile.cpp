@@ -17,25 +17,30 @@ std::string describe(int error) { return std::generic_category().message(error);
 
 } // namespace
 
-FileText readRegularFile(const std::string& path, std::size_t limit) {
-    FileText file;
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
+int openRegularFile(const std::string& path, FileText& file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         if (errno == ENOENT)
             file.missing = true;
         else
             file.failure = describe(errno);
-        return file;
+        return -1;
     }
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
+    if (::fstat(fd, &status) != 0)
         file.failure = describe(errno);
-        return file;
-    }
-    if (!S_ISREG(status.st_mode)) {
+    else if (S_ISREG(status.st_mode))
+        return fd;
+    else
         file.failure = S_ISDIR(status.st_mode) ? describe(EISDIR) : "not a regular file";
-        return file;
-    }
+    ::close(fd);
+    return -1;
+}
+
+FileText readRegularFile(const std::string& path, std::size_t limit) {
+    FileText file;
+    Descriptor fd(openRegularFile(path, file));
+    if (fd.get() < 0) return file;
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

@@ -15,10 +15,15 @@ struct FileText {
     bool read() const { return !missing && failure.empty(); }
 };
 
-/// Reads the regular file at `path` (symbolic links followed) whole. Opens it
-/// without waiting, so that a FIFO in its place is refused rather than waited
-/// on, and refuses anything that is not a regular file or holds more than
-/// `limit` bytes, so that a link to a device cannot fill the memory.
+/// Opens the regular file at `path` for reading (symbolic links followed),
+/// closed on exec. Opens it without waiting, so that a FIFO in its place is
+/// refused rather than waited on, and refuses anything that is not a regular
+/// file. Returns the descriptor, which the caller closes, or -1 with
+/// `file.missing` or `file.failure` saying why.
+int openRegularFile(const std::string& path, FileText& file);
+
+/// Reads the regular file at `path` whole, opened as openRegularFile does,
+/// and refuses one that holds more than `limit` bytes.
 FileText readRegularFile(const std::string& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 } // namespace quelm::files

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include <boost/algorithm/string/join.hpp>
@@ -15,17 +16,21 @@
 
 #include "app/ApplicationError.hpp"
 #include "gavrel/settings/DhParams.hpp"
+#include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"
 #include "files/InstallFile.hpp"
+#include "files/LineReader.hpp"
 #include "files/RegularFile.hpp"
 #include "process/CourierService.hpp"
 
+using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
 using quelm::files::FileText;
 using quelm::files::installFile;
+using quelm::files::LineReader;
 using quelm::files::Links;
-using quelm::files::readRegularFile;
+using quelm::files::openRegularFile;
 using quelm::files::TempFilePtr;
 
 namespace fs = std::filesystem;
@@ -52,26 +57,41 @@ void copyOver(const std::string& source, const std::string& destination) {
     out.commit(mode);
 }
 
+[[noreturn]] void fail(const std::string& path, const std::string& reason) {
+    throw quelm::ApplicationError((boost::format("Can not read the file '%1%': %2%.") % path % reason).str(), 1);
+}
+
+/// What is kept of one line while counting: enough for any key after any
+/// sane indentation, so that a long line costs no more than this.
+constexpr std::size_t kKeptOfALine = 1 << 16;
+
 /// The queue for one file, each directive once for every line of the file
 /// that carries its key, or once when none does. Courier reads its files as
 /// shell assignments, where the last line of a key wins, so every such line
-/// must take the new value. A file that cannot be read counts no lines: the
-/// editor then reports why.
+/// must take the new value. The file is read line by line, as the editor
+/// reads it. A file that cannot be opened counts no lines: the editor then
+/// reports why.
 std::vector<Directive> forEveryLine(const std::string& path, const std::vector<Directive>& queued) {
     std::vector<std::size_t> lines(queued.size(), 0);
-    const FileText file = readRegularFile(path);
-    for (std::size_t begin = 0; begin < file.text.size();) {
-        std::size_t end = file.text.find('\n', begin);
-        if (end == std::string::npos) end = file.text.size();
-        const std::string line = file.text.substr(begin, end - begin);
-        begin = end + 1;
-        // The editor gives a line to the first directive that it carries.
-        for (std::size_t i = 0; i < queued.size(); ++i) {
-            if (lineCarriesKey(line, queued[i].key)) {
-                ++lines[i];
-                break;
+    FileText status;
+    const Descriptor in(openRegularFile(path, status));
+    if (in.get() >= 0) {
+        LineReader reader(in.get(), kKeptOfALine);
+        std::string_view line;
+        off_t offset = 0;
+        while (reader.next(line, offset)) {
+            // A line cut short within its indentation cannot be judged.
+            if (reader.cut() && line.find_first_not_of(" \t") == std::string_view::npos)
+                fail(path, "a line is indented by more than " + std::to_string(kKeptOfALine) + " bytes");
+            // The editor gives a line to the first directive that it carries.
+            for (std::size_t i = 0; i < queued.size(); ++i) {
+                if (lineCarriesKey(line, queued[i].key)) {
+                    ++lines[i];
+                    break;
+                }
             }
         }
+        if (reader.error()) fail(path, std::strerror(reader.error()));
     }
     std::vector<Directive> directives;
     for (std::size_t i = 0; i < queued.size(); ++i)

@@ -1,5 +1,7 @@
 #include "gavrel/modules/CourierModule.hpp"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -148,6 +150,59 @@ TLS_STARTTLS_PROTOCOL="$TLS_PROTOCOL")";
     module.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
     EXPECT_FALSE(module.commit());
     EXPECT_EQ(imapd(), before);
+}
+
+/// Memory follows the longest line that matters, not the file: the keys
+/// stand before a 64 MiB tail without a line feed (a hole, as a sparse file
+/// has), which is counted through and copied by the kernel, never held.
+TEST_F(CourierModuleTest, LargeFileWithALongTailIsEditedInBoundedMemory) {
+    const std::string head = "TLS_PROTOCOL=SSL3+\nTLS_CIPHER_LIST=ALL\nTLS_STARTTLS_PROTOCOL=SSL3+\n";
+    const std::uintmax_t tail = 64u << 20;
+    std::ofstream(dir.path("imapd-ssl")) << head;
+    std::filesystem::resize_file(dir.path("imapd-ssl"), head.size() + tail);
+
+    struct rusage self {};
+    ::getrusage(RUSAGE_SELF, &self);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            module.onSetProtocol(Protocol{{"TLSv1.2"}, {"HIGH"}});
+            ::_exit(module.commit() ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(usage.ru_maxrss - self.ru_maxrss, 16 * 1024) << "KiB over the test's own peak";
+
+    const std::string edited = "TLS_PROTOCOL=TLSv1.2+\nTLS_CIPHER_LIST=HIGH\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n";
+    // The tail is kept, and gains the line feed that ends every line written.
+    EXPECT_EQ(std::filesystem::file_size(dir.path("imapd-ssl")), edited.size() + tail + 1);
+    std::ifstream in(dir.path("imapd-ssl"), std::ios::binary);
+    std::string start(edited.size() + 1, '\n');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, edited + '\0');
+    in.seekg(-2, std::ios::end);
+    std::string end(2, '\n');
+    in.read(end.data(), 2);
+    EXPECT_EQ(end, std::string("\0\n", 2));
+}
+
+/// Lines are judged by their first 64 KiB: one whose indentation alone is
+/// longer cannot be, so the file is refused rather than misjudged.
+TEST_F(CourierModuleTest, LineIndentedBeyondWhatIsKeptIsRefused) {
+    const std::string content = "TLS_PROTOCOL=SSL3+\n" + std::string(1 << 16, ' ') + "TLS_PROTOCOL=SSL3+\n";
+    std::ofstream(dir.path("imapd-ssl")) << content;
+    module.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
+    EXPECT_FALSE(module.reload("courier"));
+    EXPECT_EQ(quelm::test::lastReason(), "failed to configure 'courier': Can not read the file '" +
+                                             dir.path("imapd-ssl").string() +
+                                             "': a line is indented by more than 65536 bytes.");
+    EXPECT_EQ(imapd(), content);
 }
 
 TEST_F(CourierModuleTest, FailedImapFileLeavesThePop3QueueForTheNextReload) {
