@@ -138,7 +138,7 @@ void PrintTo(const StoredFileCase& c, std::ostream* out) { *out << c.name; }
 
 class StoredFiles : public Server, public ::testing::WithParamInterface<StoredFileCase> {};
 
-TEST_P(StoredFiles, AreReadWhenTheyAreSmallRegularFilesAndNeverWaitedOn) {
+TEST_P(StoredFiles, AreReadWhenTheyAreRegularFilesAndNeverWaitedOn) {
     const StoredFileCase& c = GetParam();
     nginx();
     box.setup(c.setup);
@@ -171,12 +171,18 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredFileCase{"Fifo", "mkfifo " + kNginxCustom, "not a regular file"},
                       StoredFileCase{"LinkToADevice", "ln -s /dev/zero " + kNginxCustom, "not a regular file"},
                       StoredFileCase{"Directory", "mkdir " + kNginxCustom, "Is a directory"},
-                      StoredFileCase{"TooLarge",
+                      StoredFileCase{"Large",
                                      stored(R"(protocols TLSv1.2\nciphers HIGH:MEDIUM\n)") +
                                          "\n"
                                          R"(head -c 65536 /dev/zero | tr '\0' '#' >> )" +
                                          kNginxCustom,
-                                     "larger than 65536 bytes"}),
+                                     ""},
+                      StoredFileCase{"LineThatCountsTooLong",
+                                     stored(R"(protocols TLSv1.2\nciphers HIGH:MEDIUM)") +
+                                         "\n"
+                                         R"(head -c 1048576 /dev/zero | tr '\0' ':' >> )" +
+                                         kNginxCustom,
+                                     "a line longer than 1048576 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Server, StoredSettingsOfOneServiceLeaveTheOthersAlone) {

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <iterator>
-#include <sstream>
+#include <cstring>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -16,16 +17,22 @@
 #include <boost/format.hpp>
 
 #include "gavrel/settings/ConfigFile.hpp"
+#include "files/Descriptor.hpp"
+#include "files/LineReader.hpp"
 #include "files/RegularFile.hpp"
 #include "log/Logger.hpp"
 
+using quelm::files::Descriptor;
 using quelm::files::FileText;
-using quelm::files::readRegularFile;
+using quelm::files::LineReader;
+using quelm::files::openRegularFile;
 
 namespace {
 
-/// A settings file is two short lines; anything much larger is not one.
-constexpr std::size_t kSettingsLimit = 64 * 1024;
+/// The longest line that counts: far more than any list a save writes from
+/// one command-line argument (at most 128 KiB on Linux); longer lines are
+/// read only so far.
+constexpr std::size_t kLongestLine = 1 << 20;
 
 /// The keys of the two lines, as the editor matches and writes them.
 const std::string kProtocolsKey = "protocols ";
@@ -43,45 +50,90 @@ void saveCustomSettings(const std::string& service, const Protocol& settings) {
     updateConfigFile(ConfigFile{customSettingsPath(service), {}, {}}, directives);
 }
 
-std::unique_ptr<Protocol> parseCustomSettings(std::istream& in) {
-    auto settings = std::make_unique<Protocol>();
+namespace {
+
+/// Takes the lines of a custom settings file one by one.
+class Parser {
+public:
+    /// Whether `line` sets a list: the line a save rewrites is the one read,
+    /// the first that carries the key as the editor matches it, whatever
+    /// else the file holds.
+    bool counts(std::string_view line) { return find(line) != nullptr; }
+
+    void take(std::string_view line) {
+        Wanted* wanted = find(line);
+        if (!wanted) return;
+        wanted->found = true;
+        // A file written by hand may end its lines with CR LF.
+        if (line.back() == '\r') line.remove_suffix(1);
+        // The names follow the key's name and the blank or tab after it.
+        const std::string value(line.substr(std::min(line.size(), line.find_first_not_of(" \t") + wanted->key.size())));
+        boost::split(pieces_, value, boost::is_any_of(" :"), boost::token_compress_off);
+        // Runs of separators separate: they leave no empty names behind.
+        std::copy_if(pieces_.begin(), pieces_.end(), std::back_inserter(wanted->names),
+                     [](const std::string& name) { return !name.empty(); });
+    }
+
+    /// Null unless both lists hold a name.
+    std::unique_ptr<Protocol> result() {
+        if (settings_->protocols.empty() || settings_->ciphers.empty()) return nullptr;
+        return std::move(settings_);
+    }
+
+private:
     struct Wanted {
         const std::string& key;
         std::vector<std::string>& names;
         bool found;
-    } wanted[] = {{kProtocolsKey, settings->protocols, false}, {kCiphersKey, settings->ciphers, false}};
-    std::vector<std::string> pieces;
-    for (std::string line; std::getline(in, line);) {
-        // The line a save rewrites is the one read: the first that carries
-        // the key as the editor matches it, whatever else the file holds.
-        const auto it = std::find_if(std::begin(wanted), std::end(wanted),
+    };
+
+    Wanted* find(std::string_view line) {
+        const auto it = std::find_if(std::begin(wanted_), std::end(wanted_),
                                      [&](const Wanted& w) { return !w.found && lineCarriesKey(line, w.key); });
-        if (it == std::end(wanted)) continue;
-        it->found = true;
-        // A file written by hand may end its lines with CR LF.
-        if (line.back() == '\r') line.pop_back();
-        // The names follow the key's name and the blank or tab after it.
-        std::string value = line.substr(std::min(line.size(), line.find_first_not_of(" \t") + it->key.size()));
-        boost::split(pieces, value, boost::is_any_of(" :"), boost::token_compress_off);
-        // Runs of separators separate: they leave no empty names behind.
-        std::copy_if(pieces.begin(), pieces.end(), std::back_inserter(it->names),
-                     [](const std::string& name) { return !name.empty(); });
+        return it == std::end(wanted_) ? nullptr : it;
     }
-    if (settings->protocols.empty() || settings->ciphers.empty()) return nullptr;
-    return settings;
+
+    std::unique_ptr<Protocol> settings_ = std::make_unique<Protocol>();
+    Wanted wanted_[2] = {{kProtocolsKey, settings_->protocols, false}, {kCiphersKey, settings_->ciphers, false}};
+    std::vector<std::string> pieces_;
+};
+
+/// Reads the lines of an open settings file; the reason it cannot be
+/// used, or an empty one.
+std::string parseLines(int fd, Parser& parser) {
+    LineReader reader(fd, kLongestLine);
+    std::string_view line;
+    off_t offset = 0;
+    while (reader.next(line, offset)) {
+        // A long line is passed over unless it might be one that counts.
+        if (reader.cut() && (parser.counts(line) || line.find_first_not_of(" \t") == std::string_view::npos))
+            return "a line longer than " + std::to_string(kLongestLine) + " bytes";
+        parser.take(line);
+    }
+    return reader.error() ? std::strerror(reader.error()) : "";
+}
+
+} // namespace
+
+std::unique_ptr<Protocol> parseCustomSettings(std::istream& in) {
+    Parser parser;
+    for (std::string line; std::getline(in, line);) parser.take(line);
+    return parser.result();
 }
 
 std::unique_ptr<Protocol> loadCustomSettings(const std::string& service) {
     const std::string path = customSettingsPath(service);
-    const FileText file = readRegularFile(path, kSettingsLimit);
+    FileText file;
+    const Descriptor in(openRegularFile(path, file));
     if (file.missing) return nullptr;
-    if (!file.read()) {
+    Parser parser;
+    if (in.get() >= 0) file.failure = parseLines(in.get(), parser);
+    if (!file.failure.empty()) {
         BOOST_LOG_SEV(quelm::log::logger(), quelm::log::WARNING)
             << boost::format("Ignoring the custom settings file '%1%': %2%.") % path % file.failure;
         return nullptr;
     }
-    std::istringstream in(file.text);
-    return parseCustomSettings(in);
+    return parser.result();
 }
 
 void removeCustomSettings(const std::string& service) {

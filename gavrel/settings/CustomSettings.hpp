@@ -15,8 +15,11 @@ std::string customSettingsPath(const std::string& service);
 void saveCustomSettings(const std::string& service, const Protocol& settings);
 
 /// The stored lists, or null when the file is missing, unreadable or lacks
-/// either list. Never throws for a bad file; one that is there but is not a
-/// small regular file (a FIFO, a device, a directory) is logged as a warning.
+/// either list. The file is read line by line, so it may have any size; a
+/// line over 1 MiB is passed over unless it is one that counts. Never throws
+/// for a bad file; one that is there but cannot be used (not a regular file,
+/// as a FIFO, a device or a directory; a line that counts over 1 MiB; a read
+/// error) is logged as a warning.
 std::unique_ptr<Protocol> loadCustomSettings(const std::string& service);
 
 /// Parses the text of a custom settings file: of the lines that carry

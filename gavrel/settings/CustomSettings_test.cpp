@@ -154,6 +154,28 @@ INSTANTIATE_TEST_SUITE_P(
         HandEdited{"LinesTheEditorPassesBy", R"(ciphers\r\nprotocols:SSLv3\nciphers:LOW\n)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// A hand-edited file of any size is read as the editor reads it: its lines
+/// before and between the settings (over 64 KiB, with one comment line
+/// longer than any line that counts) are passed over, by the load before the
+/// save and after it.
+TEST(CustomSettingsStore, SaveThenLoadHoldsForALargeHandEditedFile) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup("mkdir -p /var/lib/quelm\n"
+              "f=/var/lib/quelm/ssl_nginx.conf\n"
+              "for i in $(seq 8000); do echo \"# kept by hand, line $i\"; done > $f\n"
+              "echo 'protocols SSLv3' >> $f\n"
+              "{ head -c 2000000 /dev/zero | tr '\\0' '#'; echo; } >> $f\n"
+              "echo 'ciphers LOW' >> $f");
+    const auto r = runStore(box, "$p load nginx\n"
+                                 "$p save nginx TLSv1.2 'HIGH:!aNULL'\n"
+                                 "$p load nginx\n"
+                                 R"(grep -c '^# kept by hand' /var/lib/quelm/ssl_nginx.conf)");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "protocols=[SSLv3] ciphers=[LOW]\nprotocols=[TLSv1.2] ciphers=[HIGH|!aNULL]\n8000\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(CustomSettingsStore, RemoveDeletesTheFileAndToleratesNone) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;
