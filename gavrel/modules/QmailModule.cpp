@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -32,19 +33,30 @@ quelm::ApplicationError failure(const char* format, const std::string& name) {
     return quelm::ApplicationError((boost::format(format) % name).str(), 1);
 }
 
-/// Opens the certificate at `path` for reading, or gives -1 when no regular
-/// file stands there. qmail's user may write the control directory and point
-/// a name anywhere, so a symbolic link is never followed: it is refused.
+quelm::ApplicationError unreadable(const std::string& path, const std::string& reason) {
+    return quelm::ApplicationError((boost::format("Can not read the file '%1%': %2%.") % path % reason).str(), 1);
+}
+
+/// Opens the certificate at `path` for reading, or gives -1 when nothing
+/// stands there. qmail's user may write the control directory and point a
+/// name anywhere, so a symbolic link is never followed: it is refused. Any
+/// other failure is refused too: a certificate that is there but could not
+/// be read must not count as none, or it would be replaced unsaved.
 int openCertificate(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && errno == ELOOP) throw failure("Can not read the file '%1%': it is a symbolic link.", path);
-    if (fd < 0) return -1;
+    if (fd < 0 && errno == ENOENT) return -1;
+    if (fd < 0) throw unreadable(path, std::strerror(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    std::string reason;
+    if (::fstat(fd, &st) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISREG(st.st_mode))
+        return fd;
+    else
+        reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    ::close(fd);
+    throw unreadable(path, reason);
 }
 
 } // namespace

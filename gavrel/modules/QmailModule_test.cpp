@@ -176,3 +176,49 @@ INSTANTIATE_TEST_SUITE_P(
                "default_servercert.pem -> /root/secret\nservercert.pem 644 2001 2002 OLD\n"
                "/root/secret 600 0 0 SECRET\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+/// Something at servercert.pem that cannot be read as a certificate.
+struct Unreadable {
+    const char* name;
+    const char* setup;  ///< bash run in the control directory
+    const char* reason; ///< why it is refused
+    const char* used;   ///< servercert.pem afterwards, when a file
+};
+
+void PrintTo(const Unreadable& u, std::ostream* os) { *os << u.name; }
+
+class QmailUnreadable : public ::testing::TestWithParam<Unreadable> {};
+
+} // namespace
+
+/// Only a missing certificate counts as none to save: one that cannot be
+/// opened refuses qmail, and nothing is saved or replaced. The driver runs
+/// without root's power over file modes, so that a mode of 000 keeps it out.
+TEST_P(QmailUnreadable, RefusesQmailAndReplacesNothing) {
+    REQUIRE_SANDBOX();
+    const Unreadable& c = GetParam();
+    quelm::test::Sandbox box;
+    qmailServer(box, "OLD", kQmailAccounts);
+    box.setup(std::string("cd /var/qmail/control\n") + c.setup);
+    const auto r = box.run("setpriv --bounding-set -dac_override,-dac_read_search " +
+                           driverLine("certificate qmail /root/a.pem commit") +
+                           R"(ls -A /var/qmail/control > "$SANDBOX_DIR/control")"
+                           "\n"
+                           R"(if [ -f /var/qmail/control/servercert.pem ]; then)"
+                           R"( cp /var/qmail/control/servercert.pem "$SANDBOX_DIR/used"; fi)");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("DEBUG: ===> failed to configure 'qmail': Can not read the file '") + kUsed +
+                         "': " + c.reason + ".\nexit 1\n");
+    EXPECT_EQ(box.read("control"), "servercert.pem\n");
+    EXPECT_EQ(box.read("used"), c.used);
+    EXPECT_THAT(box.calls(), ::testing::Not(::testing::Contains("quelmrc qmail reload")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QmailUnreadable,
+    ::testing::Values(Unreadable{"Unreadable", "chmod 000 servercert.pem", "Permission denied", "OLD\n"},
+                      Unreadable{"Directory", "rm servercert.pem && mkdir servercert.pem", "Is a directory", ""},
+                      Unreadable{"Fifo", "rm servercert.pem && mkfifo servercert.pem", "not a regular file", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
