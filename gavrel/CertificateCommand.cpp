@@ -1,7 +1,5 @@
 #include "gavrel/CertificateCommand.hpp"
 
-#include <system_error>
-
 #include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
 #include <boost/program_options/errors.hpp>
@@ -85,9 +83,6 @@ bool installCertificate(const Command_certificate& command) {
         try {
             combined = makeCheckedCertificate(command);
         } catch (const CertificateError& e) {
-            return refuse(e.what());
-        } catch (const std::system_error& e) {
-            // The system failed the check.
             return refuse(e.what());
         }
     }
