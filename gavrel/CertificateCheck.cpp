@@ -1,44 +1,26 @@
 #include "gavrel/CertificateCheck.hpp"
 
 #include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
-#include <tuple>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "files/Descriptor.hpp"
-#include "files/MemoryFile.hpp"
-#include "process/Run.hpp"
+#include "gavrel/CombinedCertificate.hpp"
 
-using quelm::files::contentOf;
 using quelm::files::Descriptor;
-using quelm::files::MemoryFile;
-using quelm::files::memoryFile;
-
-namespace bp = boost::process;
 
 namespace {
-
-/// What `openssl` with `arguments` prints when it reads `bytes` on its
-/// standard input; empty when it fails. Both ends are files in memory, so
-/// neither side can block the other. Its own messages are dropped: the
-/// caller says in one line which file was refused and why.
-std::string opensslOutput(std::vector<std::string> arguments, const std::string& bytes) {
-    const MemoryFile input = memoryFile(bytes);
-    const MemoryFile output = memoryFile("");
-    arguments.insert(arguments.begin(), "openssl");
-    try {
-        quelm::process::runAndWait(arguments, bp::std_in<input.get(), bp::std_out> output.get(), bp::std_err > bp::null,
-                                   quelm::process::detail::ThrowCmdLine());
-    } catch (const quelm::process::ExitCodeError&) {
-        return {};
-    }
-    return contentOf(output.get());
-}
 
 /// True when `text` at `at` starts with `prefix`.
 bool startsAt(const std::string& text, std::size_t at, const std::string& prefix) {
@@ -62,16 +44,212 @@ bool holdsEncryptedKey(const std::string& bytes) {
     return false;
 }
 
-/// How many certificates openssl reads from `bytes`; none when it fails on
-/// any object it finds. An empty pass phrase is given so that it never asks
-/// for one.
-std::size_t countCertificates(const std::string& bytes) {
-    const std::string listing =
-        opensslOutput({"storeutl", "-certs", "-noout", "-passin", "pass:", "/dev/stdin"}, bytes);
-    std::size_t count = 0;
-    static const std::string entry = ": Certificate\n";
-    for (std::size_t at = listing.find(entry); at != std::string::npos; at = listing.find(entry, at + 1)) ++count;
-    return count;
+template <typename T, void (*Free)(T*)>
+struct Freer {
+    void operator()(T* p) const { Free(p); }
+};
+using Bio = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
+using Certificate = std::unique_ptr<X509, Freer<X509, X509_free>>;
+using Key = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY, EVP_PKEY_free>>;
+using Context = std::unique_ptr<SSL_CTX, Freer<SSL_CTX, SSL_CTX_free>>;
+
+/// `bytes` to be read by OpenSSL, in place.
+Bio reader(const std::string& bytes) {
+    Bio bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+    if (!bio) throw std::bad_alloc();
+    return bio;
+}
+
+/// The pass-phrase callback of a server that has none: an encrypted key
+/// fails, and no prompt ever reaches the terminal. It notes that it was asked.
+int noPassPhrase(char*, int, int, void* asked) {
+    if (asked) *static_cast<bool*>(asked) = true;
+    return 0;
+}
+
+/// OpenSSL's reason for the last failure, then its error queue emptied.
+std::string lastReason() {
+    const char* reason = ERR_reason_error_string(ERR_peek_last_error());
+    ERR_clear_error();
+    return reason ? reason : "unknown error";
+}
+
+std::string fileSays(const std::string& path) { return "The file '" + path + "' "; }
+
+CertificateError encrypted(const std::string& path) {
+    return CertificateError("The private key in the file '" + path + "' is encrypted.");
+}
+
+enum class Kind { certificate, privateKey, ecParameters, other };
+
+/// One PEM block, from its BEGIN line to the end of its END line.
+struct Block {
+    const CertificateFile* file;
+    Kind kind;
+    std::string text;
+};
+
+Kind kindOf(const std::string& label) {
+    if (label == "CERTIFICATE" || label == "X509 CERTIFICATE" || label == "TRUSTED CERTIFICATE")
+        return Kind::certificate;
+    static const std::string key = "PRIVATE KEY";
+    if (label.size() >= key.size() && label.compare(label.size() - key.size(), key.size(), key) == 0)
+        return Kind::privateKey;
+    return label == "EC PARAMETERS" ? Kind::ecParameters : Kind::other;
+}
+
+/// The PEM blocks of `file`. OpenSSL and the services take a marker only at
+/// the start of a line and read past it elsewhere, so its block would
+/// silently vanish; such a marker, and a block without its END line, are
+/// refused. A chain may hold certificates only.
+std::vector<Block> blocksOf(const CertificateFile& file, bool chain) {
+    static const std::string begin = "-----BEGIN ";
+    static const std::string end = "-----END ";
+    static const std::string dashes = "-----";
+    const std::string& bytes = file.bytes;
+    for (const std::string* marker : {&begin, &end})
+        for (std::size_t at = bytes.find(*marker); at != std::string::npos; at = bytes.find(*marker, at + 1))
+            if (at != 0 && bytes[at - 1] != '\n')
+                throw CertificateError(fileSays(file.path) + "holds a PEM marker that does not start a line.");
+    std::vector<Block> blocks;
+    for (std::size_t at = bytes.find(begin); at != std::string::npos; at = bytes.find(begin, at)) {
+        const std::size_t start = at;
+        at += begin.size();
+        const std::size_t lineEnd = std::min(bytes.find('\n', at), bytes.size());
+        const std::string label = bytes.substr(at, std::min(bytes.find(dashes, at), lineEnd) - at);
+        if (chain && label != "CERTIFICATE")
+            throw CertificateError(fileSays(file.path) + "holds a PEM block other than a certificate.");
+        const Kind kind = kindOf(label);
+        const std::string endLine = end + label + dashes;
+        const std::size_t close = bytes.find(endLine, at);
+        if (close == std::string::npos || bytes.find(begin, at) < close)
+            throw CertificateError(fileSays(file.path) + "holds an unfinished PEM " +
+                                   (kind == Kind::certificate  ? "certificate."
+                                    : kind == Kind::privateKey ? "private key."
+                                                               : "block."));
+        at = std::min(bytes.find('\n', close + endLine.size()), bytes.size());
+        blocks.push_back({&file, kind, bytes.substr(start, at - start)});
+    }
+    return blocks;
+}
+
+bool holds(const std::vector<Block>& blocks, Kind kind) {
+    for (const Block& block : blocks)
+        if (block.kind == kind) return true;
+    return false;
+}
+
+/// Whether the key block `text` is encrypted: PKCS#8 under any label, or
+/// asking for a pass phrase when read.
+bool isEncryptedKey(const std::string& text) {
+    const Bio in = reader(text);
+    char* name = nullptr;
+    char* header = nullptr;
+    unsigned char* data = nullptr;
+    long length = 0;
+    bool encrypted = false;
+    if (PEM_read_bio(in.get(), &name, &header, &data, &length) == 1) {
+        const unsigned char* p = data;
+        X509_SIG* sealed = d2i_X509_SIG(nullptr, &p, length);
+        encrypted = sealed && p == data + length;
+        X509_SIG_free(sealed);
+    }
+    OPENSSL_free(name);
+    OPENSSL_free(header);
+    OPENSSL_free(data);
+    ERR_clear_error();
+    return encrypted;
+}
+
+/// Reads each block on its own, to name the file of the first one that a
+/// server could not use. Returns the private key.
+Key readBlocks(const std::vector<Block>& blocks, const CertificateFile& keyFile) {
+    Key first;
+    const CertificateFile* firstFile = nullptr;
+    bool leaf = true;
+    for (const Block& block : blocks) {
+        const Bio in = reader(block.text);
+        const std::string& path = block.file->path;
+        if (block.kind == Kind::certificate) {
+            // The first is read as a server reads its own certificate, the
+            // rest as a server reads a chain.
+            const Certificate certificate(leaf ? PEM_read_bio_X509_AUX(in.get(), nullptr, noPassPhrase, nullptr)
+                                               : PEM_read_bio_X509(in.get(), nullptr, noPassPhrase, nullptr));
+            leaf = false;
+            ERR_clear_error();
+            if (!certificate) throw CertificateError(fileSays(path) + "holds a PEM certificate that cannot be read.");
+            if (!X509_get0_pubkey(certificate.get())) {
+                ERR_clear_error();
+                throw CertificateError(fileSays(path) + "holds a PEM certificate whose public key cannot be read.");
+            }
+        } else if (block.kind == Kind::privateKey) {
+            bool asked = false;
+            Key key(PEM_read_bio_PrivateKey(in.get(), nullptr, noPassPhrase, &asked));
+            ERR_clear_error();
+            if (asked || isEncryptedKey(block.text)) throw encrypted(path);
+            if (!key) throw CertificateError(fileSays(path) + "holds a PEM private key that cannot be read.");
+            if (!first) {
+                first = std::move(key);
+                firstFile = block.file;
+            } else if (EVP_PKEY_eq(first.get(), key.get()) != 1) {
+                // The services take the first key and never see the second.
+                ERR_clear_error();
+                if (firstFile == block.file)
+                    throw CertificateError(fileSays(path) + "holds more than one private key.");
+                throw CertificateError(fileSays(firstFile->path) + "holds a private key other than the one in '" +
+                                       keyFile.path + "'.");
+            }
+        } else {
+            const Key parameters(PEM_read_bio_Parameters(in.get(), nullptr));
+            ERR_clear_error();
+            if (!parameters) throw CertificateError(fileSays(path) + "holds a PEM block that cannot be read.");
+        }
+    }
+    return first;
+}
+
+/// Loads `combined` as a TLS server loads its certificate file, and refuses
+/// what it would refuse. `certificates` are the certificate blocks in order.
+void loadAsAServer(const std::string& combined, const std::vector<const Block*>& certificates) {
+    ERR_clear_error();
+    const Context context(SSL_CTX_new(TLS_server_method()));
+    if (!context) throw CertificateError("OpenSSL cannot make a TLS server: " + lastReason() + ".");
+    const auto refused = [](const Block* block) {
+        return CertificateError(fileSays(block->file->path) +
+                                "holds a certificate that TLS servers refuse: " + lastReason() + ".");
+    };
+    // Each block was read alone; the whole must read as the same blocks.
+    const CertificateError differs("The certificate files do not load as they were checked.");
+    const Bio in = reader(combined);
+    const Certificate leaf(PEM_read_bio_X509_AUX(in.get(), nullptr, noPassPhrase, nullptr));
+    if (!leaf || certificates.empty()) throw differs;
+    if (SSL_CTX_use_certificate(context.get(), leaf.get()) != 1) throw refused(certificates.front());
+    std::size_t read = 1;
+    for (X509* next; (next = PEM_read_bio_X509(in.get(), nullptr, noPassPhrase, nullptr)) != nullptr; ++read) {
+        if (read >= certificates.size()) {
+            X509_free(next);
+            throw differs;
+        }
+        if (SSL_CTX_add0_chain_cert(context.get(), next) != 1) {
+            X509_free(next);
+            throw refused(certificates[read]);
+        }
+    }
+    // The end of the text, as a server's chain loading requires.
+    const unsigned long last = ERR_peek_last_error();
+    ERR_clear_error();
+    if (ERR_GET_LIB(last) != ERR_LIB_PEM || ERR_GET_REASON(last) != PEM_R_NO_START_LINE || read != certificates.size())
+        throw differs;
+    const Bio keyIn = reader(combined);
+    const Key key(PEM_read_bio_PrivateKey(keyIn.get(), nullptr, noPassPhrase, nullptr));
+    if (!key) {
+        ERR_clear_error();
+        throw differs;
+    }
+    if (SSL_CTX_use_PrivateKey(context.get(), key.get()) != 1 || SSL_CTX_check_private_key(context.get()) != 1) {
+        ERR_clear_error();
+        throw CertificateError("A pair certificate + private key is not valid.");
+    }
 }
 
 } // namespace
@@ -104,61 +282,40 @@ std::string readInputFile(const std::string& path) {
     return bytes;
 }
 
-void checkChain(const std::string& path, const std::string& bytes) {
-    static const std::string begin = "-----BEGIN ";
-    static const std::string end = "-----END ";
-    static const std::string label = "CERTIFICATE-----";
-    static const std::string endCertificate = end + label;
-    const std::string file = "The file '" + path + "' ";
-    // OpenSSL and the services take a marker only at the start of a line and
-    // read past it elsewhere, so its certificate would silently vanish.
-    for (const std::string* marker : {&begin, &end})
-        for (std::size_t at = bytes.find(*marker); at != std::string::npos; at = bytes.find(*marker, at + 1))
-            if (at != 0 && bytes[at - 1] != '\n')
-                throw CertificateError(file + "holds a PEM marker that does not start a line.");
-    std::size_t blocks = 0;
-    // The blocks alone, each with its marker lines whole: openssl's store
-    // reports the text around them as objects it cannot read.
-    std::string certificates;
-    for (std::size_t at = bytes.find(begin); at != std::string::npos; at = bytes.find(begin, at)) {
-        const std::size_t start = at;
-        at += begin.size();
-        if (!startsAt(bytes, at, label)) throw CertificateError(file + "holds a PEM block other than a certificate.");
-        const std::size_t close = bytes.find(endCertificate, at);
-        if (close == std::string::npos || bytes.find(begin, at) < close)
-            throw CertificateError(file + "holds an unfinished PEM certificate.");
-        at = std::min(bytes.find('\n', close + endCertificate.size()), bytes.size());
-        certificates.append(bytes, start, at - start).push_back('\n');
-        ++blocks;
+void checkCertificate(const CertificateFile& cert, const CertificateFile& key, const CertificateFile& chain) {
+    std::vector<Block> chainBlocks;
+    if (!chain.path.empty()) {
+        chainBlocks = blocksOf(chain, true);
+        if (chainBlocks.empty()) throw CertificateError(fileSays(chain.path) + "holds no PEM certificate.");
     }
-    if (blocks == 0) throw CertificateError(file + "holds no PEM certificate.");
-    // Markers alone prove nothing: every block must be a certificate that
-    // OpenSSL, and so the services, can read.
-    if (countCertificates(certificates) != blocks)
-        throw CertificateError(file + "holds a PEM certificate that cannot be read.");
-}
-
-std::string getCertificatePublicKey(const std::string& bytes) {
-    // PEM only: the services read nothing else, and openssl would take DER too.
-    return opensslOutput({"x509", "-inform", "PEM", "-noout", "-pubkey"}, bytes);
-}
-
-std::string getPrivateKeyPublicKey(const std::string& bytes) {
-    if (holdsEncryptedKey(bytes)) return {};
-    // An empty pass phrase is given so that openssl never asks for one on the
-    // terminal.
-    return opensslOutput({"pkey", "-inform", "PEM", "-pubout", "-passin", "pass:"}, bytes);
-}
-
-void checkPair(const std::string& certPath, const std::string& certBytes, const std::string& keyPath,
-               const std::string& keyBytes) {
     // A key that the certificate file holds is installed too, before the key file's.
-    for (const auto& [path, bytes] : {std::tie(certPath, certBytes), std::tie(keyPath, keyBytes)})
-        if (holdsEncryptedKey(bytes))
-            throw CertificateError("The private key in the file '" + path + "' is encrypted.");
-    const std::string certificate = getCertificatePublicKey(certBytes);
-    if (certificate.empty()) throw CertificateError("The file '" + certPath + "' holds no PEM certificate.");
-    const std::string key = getPrivateKeyPublicKey(keyBytes);
-    if (key.empty()) throw CertificateError("The file '" + keyPath + "' holds no PEM private key.");
-    if (certificate != key) throw CertificateError("A pair certificate + private key is not valid.");
+    for (const CertificateFile* file : {&cert, &key})
+        if (!file->path.empty() && holdsEncryptedKey(file->bytes)) throw encrypted(file->path);
+    const CertificateFile& keyFile = key.path.empty() ? cert : key;
+    std::vector<Block> blocks = blocksOf(cert, false);
+    if (!holds(blocks, Kind::certificate)) throw CertificateError(fileSays(cert.path) + "holds no PEM certificate.");
+    if (!key.path.empty()) {
+        const std::vector<Block> keyBlocks = blocksOf(key, false);
+        blocks.insert(blocks.end(), keyBlocks.begin(), keyBlocks.end());
+    }
+    bool keyHeld = false;
+    for (const Block& block : blocks) keyHeld = keyHeld || (block.file == &keyFile && block.kind == Kind::privateKey);
+    if (!keyHeld) throw CertificateError(fileSays(keyFile.path) + "holds no PEM private key.");
+    // The services read these files as C strings and stop at a NUL.
+    for (const CertificateFile* file : {&cert, &key, &chain})
+        if (!file->path.empty() && file->bytes.find('\0') != std::string::npos)
+            throw CertificateError(fileSays(file->path) + "holds a NUL byte.");
+    for (const Block& block : blocks)
+        if (block.kind == Kind::other)
+            throw CertificateError(fileSays(block.file->path) +
+                                   "holds a PEM block other than a certificate or private key.");
+    blocks.insert(blocks.end(), chainBlocks.begin(), chainBlocks.end());
+    readBlocks(blocks, keyFile);
+    std::vector<const Block*> certificates;
+    for (const Block& block : blocks)
+        if (block.kind == Kind::certificate) certificates.push_back(&block);
+    std::string combined = cert.bytes;
+    appendPart(combined, key.bytes);
+    appendPart(combined, chain.bytes);
+    loadAsAServer(combined, certificates);
 }

@@ -21,26 +21,24 @@ constexpr std::size_t kMaxInputFileSize = 16 * 1024 * 1024;
 /// regular file of at most kMaxInputFileSize bytes.
 std::string readInputFile(const std::string& path);
 
-/// Refuses, with CertificateError, CA chain bytes that hold no PEM
-/// certificate block, an unfinished one, one that OpenSSL cannot read as a
-/// certificate, a PEM marker that does not start its line, or any other PEM
-/// block (such as a private key). Text outside the blocks is allowed. A
-/// program that cannot be started raises boost::process::process_error.
-void checkChain(const std::string& path, const std::string& bytes);
+/// One input file of a certificate: its path, for messages, and its bytes.
+/// An empty path: the file was not given.
+struct CertificateFile {
+    std::string path;
+    std::string bytes;
+};
 
-/// The public key, as `openssl x509 -pubkey` prints it, of the first PEM
-/// certificate in `bytes`; empty when openssl reads none. A program that
-/// cannot be started raises boost::process::process_error.
-std::string getCertificatePublicKey(const std::string& bytes);
-
-/// The public key, as `openssl pkey -pubout` prints it, of the first PEM
-/// private key in `bytes`; empty when openssl reads none, and for an
-/// encrypted key whatever its pass phrase (openssl is never asked for one).
-std::string getPrivateKeyPublicKey(const std::string& bytes);
-
-/// Refuses, with CertificateError, a certificate and key that are not a pair:
-/// both must yield a public key, and the same one; neither file may hold an
-/// encrypted key. `keyPath` names the file
-/// that `keyBytes` came from, for the message.
-void checkPair(const std::string& certPath, const std::string& certBytes, const std::string& keyPath,
-               const std::string& keyBytes);
+/// Refuses, with CertificateError, a certificate that a TLS server cannot
+/// load whole from the combined file (the certificate file, the key file when
+/// given, the chain file when given, joined by appendPart). It is loaded as a
+/// server loads it, with OpenSSL's library and no program: the first
+/// certificate and the ones after it as its chain, under the default security
+/// level, and the private key without a pass phrase, which must belong to the
+/// first certificate. Every PEM block must be used and readable: certificates
+/// whose public keys decode, and private keys (with EC parameters) in the
+/// certificate and key files, the chain holding certificates only. The key
+/// file, when given, holds the key; the same key may stand in the
+/// certificate file too, but no other. Every marker starts its line and no
+/// byte is NUL; text outside the blocks is allowed. An encrypted key is
+/// refused whatever its pass phrase.
+void checkCertificate(const CertificateFile& cert, const CertificateFile& key, const CertificateFile& chain);

@@ -1,7 +1,5 @@
 #include "gavrel/CertificateCommand.hpp"
 
-#include <system_error>
-
 #include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
 #include <boost/program_options/errors.hpp>
@@ -66,14 +64,13 @@ TempFilePtr makeCheckedCertificate(const Command_certificate& command) {
     const std::string& cert = command.cert.value();
     const std::string& key = command.private_key.value();
     const std::string& chain = command.ca_chain.value();
-    std::string content = readInputFile(cert);
-    const std::string keyBytes = key.empty() ? std::string() : readInputFile(key);
-    const std::string chainBytes = chain.empty() ? std::string() : readInputFile(chain);
-    if (!chain.empty()) checkChain(chain, chainBytes);
-    // Without a key file the key is read from the certificate file.
-    checkPair(cert, content, key.empty() ? cert : key, key.empty() ? content : keyBytes);
-    appendPart(content, keyBytes);
-    appendPart(content, chainBytes);
+    const CertificateFile certFile{cert, readInputFile(cert)};
+    const CertificateFile keyFile{key, key.empty() ? std::string() : readInputFile(key)};
+    const CertificateFile chainFile{chain, chain.empty() ? std::string() : readInputFile(chain)};
+    checkCertificate(certFile, keyFile, chainFile);
+    std::string content = certFile.bytes;
+    appendPart(content, keyFile.bytes);
+    appendPart(content, chainFile.bytes);
     return makeCombinedFile(cert, content);
 }
 
@@ -86,9 +83,6 @@ bool installCertificate(const Command_certificate& command) {
         try {
             combined = makeCheckedCertificate(command);
         } catch (const CertificateError& e) {
-            return refuse(e.what());
-        } catch (const std::system_error& e) {
-            // openssl could not be run, or the system failed the check.
             return refuse(e.what());
         }
     }

@@ -53,12 +53,30 @@ std::string traditionalKeyWithAnEmptyPassPhrase(const std::string& openssl, cons
            out + "\n";
 }
 
-/// Pairs made once with the real openssl (RSA "a" and "b", EC "e"), the
-/// first pair in the forms no service reads (DER, a request, keys encrypted
-/// as PKCS#8 and in the traditional form, each with a pass phrase and with an
-/// empty one that openssl alone would accept), a file holding the first
-/// certificate with its key, a CA chain and files that are no certificate at
-/// all.
+/// Shell lines that write `out`: the EC certificate `in` with the last bit of
+/// its public point flipped, so that the point is off the curve; the rest is
+/// unchanged, so the certificate still parses.
+std::string offCurveCertificate(const std::string& openssl, const std::string& in, const std::string& out) {
+    return openssl + " x509 -in " + in + " -outform DER -out " + out + ".der\n" + openssl + " x509 -in " + in +
+           " -noout -pubkey | " + openssl + " pkey -pubin -outform DER | tail -c 65 > " + out +
+           ".point\n"
+           "perl -e 'local $/; open P, \"<\", $ARGV[0]; $p = <P>; open C, \"<\", $ARGV[1]; $c = <C>; $q = $p;\n"
+           "  substr($q, -1) ^= \"\\x01\"; $c =~ s/\\Q$p\\E/$q/ or exit 1; print $c' " +
+           out + ".point " + out + ".der > " + out +
+           ".bad\n"
+           "{ echo '-----BEGIN CERTIFICATE-----'; " +
+           openssl + " base64 -in " + out + ".bad; echo '-----END CERTIFICATE-----'; } > " + out + "\nrm " + out +
+           ".der " + out + ".point " + out + ".bad\n";
+}
+
+/// Pairs made once with the real openssl (RSA "a" and "b", EC "e", Ed25519
+/// "d", and "w" with an RSA key too small for a server), the first pair in
+/// the forms no service reads (DER, a request, keys encrypted as PKCS#8 and
+/// in the traditional form, each with a pass phrase and with an empty one
+/// that openssl alone would accept, and PKCS#8 relabelled as a plain key), a
+/// file holding the first certificate with its key, CA chains of one and two
+/// certificates, a CA certificate whose public point is off its curve and
+/// files that are no certificate at all.
 class CertificateTest : public quelm::test::CommandTableTest {
 protected:
     static void SetUpTestSuite() {
@@ -68,16 +86,23 @@ protected:
         const std::string make =
             "cd '" + dir.string() +
             "' && ( set -e\n"
-            "for n in a b; do openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=$n -days 2 "
+            "for n in a b; do openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=$n -days 2 "
             "-keyout $n.key -out $n.crt; done\n"
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=e -days 2 "
-            "-keyout e.key -out e.crt\n"
+            "openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=w -days 2 -keyout w.key -out w.crt\n"
+            "for n in e ca1 ca2; do openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+            "-subj /CN=$n -days 2 -keyout $n.key -out $n.crt; done\n"
+            "openssl req -x509 -newkey ed25519 -nodes -subj /CN=d -days 2 -keyout d.key -out d.crt\n"
+            "cat ca1.crt ca2.crt > chain2.pem\n" +
+            offCurveCertificate("openssl", "ca2.crt", "ca-off-curve.crt") +
+            "cat ca1.crt ca-off-curve.crt > chain-off-curve.pem\n"
             "openssl x509 -in a.crt -outform DER -out a.crt.der\n"
             "openssl pkey -in a.key -outform DER -out a.key.der\n"
             "openssl req -new -key a.key -subj /CN=a -out a.csr\n"
             "openssl pkey -in a.key -aes128 -passout pass:secret -out a.key.enc\n"
             "openssl rsa -in a.key -aes128 -passout pass:secret -traditional -out a.key.enc-rsa\n"
-            "openssl pkey -in a.key -aes128 -passout pass: -out a.key.enc-empty\n" +
+            "openssl pkey -in a.key -aes128 -passout pass: -out a.key.enc-empty\n"
+            "sed 's/ENCRYPTED PRIVATE/PRIVATE/' a.key.enc-empty > a.key.as-plain\n"
+            "sed 's/ENCRYPTED PRIVATE/RSA PRIVATE/' a.key.enc-empty > a.key.as-rsa\n" +
             traditionalKeyWithAnEmptyPassPhrase("openssl", "a.key", "a.key.enc-empty-rsa") +
             // Both really open with an empty pass phrase.
             "for k in a.key.enc-empty a.key.enc-empty-rsa; do openssl pkey -passin pass: -in $k -noout; done\n"
@@ -103,32 +128,73 @@ protected:
 
 fs::path CertificateTest::dir;
 
-TEST_F(CertificateTest, APairYieldsOnePublicKeyWhateverItsType) {
-    for (const auto& [cert, key] : {std::pair{"a.crt", "a.key"}, {"e.crt", "e.key"}, {"a.pem", "a.pem"}}) {
-        SCOPED_TRACE(cert);
-        const std::string certificate = getCertificatePublicKey(bytes(cert));
-        EXPECT_THAT(certificate, StartsWith("-----BEGIN PUBLIC KEY-----\n"));
-        EXPECT_EQ(getPrivateKeyPublicKey(bytes(key)), certificate);
-    }
-    EXPECT_NE(getPrivateKeyPublicKey(bytes("b.key")), getCertificatePublicKey(bytes("a.crt")));
-}
+struct Check {
+    const char* name;
+    std::string cert, key, chain; ///< the bytes of each file; key and chain not given when empty
+    std::string error;            ///< the refusal, "" when accepted
+};
 
-TEST_F(CertificateTest, OnlyPemCertificatesAndPlainPemKeysYieldAPublicKey) {
-    for (const char* file : {"a.crt.der", "a.csr", "a.key", "text", "empty"})
-        EXPECT_EQ(getCertificatePublicKey(bytes(file)), "") << file;
-    for (const char* file : {"a.key.der", "a.key.enc", "a.key.enc-rsa", "a.key.enc-empty", "a.key.enc-empty-rsa",
-                             "a.crt", "text", "empty"})
-        EXPECT_EQ(getPrivateKeyPublicKey(bytes(file)), "") << file;
-}
-
-TEST_F(CertificateTest, MissingOpensslIsALaunchError) {
-    ::setenv("PATH", path("nowhere").c_str(), 1);
+/// The check as the certificate command makes it; the files are named
+/// "cert", "key" and "chain" in its messages.
+std::string checked(const Check& c) {
     try {
-        getCertificatePublicKey(bytes("a.crt"));
-        FAIL() << "no error";
-    } catch (const boost::process::process_error& e) {
-        EXPECT_STREQ(e.what(), "failed on execve('openssl', ...): No such file or directory");
+        checkCertificate({"cert", c.cert}, {c.key.empty() ? "" : "key", c.key},
+                         {c.chain.empty() ? "" : "chain", c.chain});
+    } catch (const CertificateError& e) {
+        return e.what();
     }
+    return "";
+}
+
+TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock) {
+    const std::string a = bytes("a.crt"), key = bytes("a.key");
+    const std::string nul("\0", 1);
+    const std::string foo = "-----BEGIN FOO-----\nYWJj\n-----END FOO-----\n";
+    const Check cases[] = {
+        {"RsaPairWithATwoCertificateChain", a, key, bytes("chain2.pem"), ""},
+        {"EcPairWithATwoCertificateChain", bytes("e.crt"), bytes("e.key"), bytes("chain2.pem"), ""},
+        {"Ed25519PairWithATwoCertificateChain", bytes("d.crt"), bytes("d.key"), bytes("chain2.pem"), ""},
+        {"KeyInTheCertificateFile", bytes("a.pem"), "", "", ""},
+        // The services take the first key; the same key again changes nothing.
+        {"SameKeyInBothFiles", bytes("a.pem"), key, "", ""},
+        {"EcParametersBeforeTheKey", a,
+         "-----BEGIN EC PARAMETERS-----\nBggqhkjOPQMBBw==\n-----END EC PARAMETERS-----\n" + key, "", ""},
+        {"CutOffSecondCertificate", a + bytes("b.crt").substr(0, 300), key, "",
+         "The file 'cert' holds an unfinished PEM certificate."},
+        {"JunkBlockAfterTheKey", a, key + foo, "",
+         "The file 'key' holds a PEM block other than a certificate or private key."},
+        {"CertificateFileHoldingAnotherKey", a + bytes("b.key"), key, "",
+         "The file 'cert' holds a private key other than the one in 'key'."},
+        {"TwoKeysInTheCertificateFile", a + key + bytes("b.key"), "", "",
+         "The file 'cert' holds more than one private key."},
+        {"EncryptedPkcs8RelabelledPlain", a, bytes("a.key.as-plain"), "",
+         "The private key in the file 'key' is encrypted."},
+        {"EncryptedPkcs8RelabelledRsa", a, bytes("a.key.as-rsa"), "",
+         "The private key in the file 'key' is encrypted."},
+        {"ChainCertificateOffTheCurve", a, key, bytes("chain-off-curve.pem"),
+         "The file 'chain' holds a PEM certificate whose public key cannot be read."},
+        {"NulInTheCertificate", a + nul, key, "", "The file 'cert' holds a NUL byte."},
+        {"NulInTheKey", a, "key" + nul + "\n" + key, "", "The file 'key' holds a NUL byte."},
+        {"NulInTheChain", a, key, bytes("chain2.pem") + nul, "The file 'chain' holds a NUL byte."},
+        {"KeyTooSmallForAServer", bytes("w.crt"), bytes("w.key"), "",
+         "The file 'cert' holds a certificate that TLS servers refuse: ee key too small."},
+        {"ChainCertificateTooSmallForAServer", a, key, bytes("w.crt"),
+         "The file 'chain' holds a certificate that TLS servers refuse: ca key too small."},
+        {"KeyOfAnotherPair", a, bytes("b.key"), "", "A pair certificate + private key is not valid."},
+        {"KeyOfAnotherType", bytes("e.crt"), key, "", "A pair certificate + private key is not valid."},
+        {"UnreadableKey", a, boost::replace_first_copy(key, "\n", "\n!"), "",
+         "The file 'key' holds a PEM private key that cannot be read."},
+        {"MarkerInsideALineOfTheCertificateFile", "Server: " + a, key, "",
+         "The file 'cert' holds a PEM marker that does not start a line."},
+        {"CertificateFileWithoutACertificate", key, key, "", "The file 'cert' holds no PEM certificate."},
+        {"KeyFileWithoutAKey", bytes("a.pem"), a, "", "The file 'key' holds no PEM private key."},
+    };
+    for (const Check& c : cases) EXPECT_EQ(checked(c), c.error) << c.name;
+}
+
+TEST_F(CertificateTest, NoProgramRunsForTheCheck) {
+    ::setenv("PATH", path("nowhere").c_str(), 1);
+    EXPECT_EQ(checked({"", bytes("a.crt"), bytes("a.key"), bytes("chain.pem"), ""}), "");
 }
 
 TEST_F(CertificateTest, InputFilesAreReadWholeUpToTheBound) {
@@ -187,7 +253,7 @@ TEST_F(CertificateTest, AChainHoldsCertificatesAndNoOtherPemBlock) {
     for (const auto& [content, error] : cases) {
         SCOPED_TRACE(content);
         try {
-            checkChain("chain", content);
+            checkCertificate({"cert", bytes("a.crt")}, {"key", bytes("a.key")}, {"chain", content});
             EXPECT_EQ(error, "");
         } catch (const CertificateError& e) {
             EXPECT_EQ(e.what(), "The file 'chain" + error);
@@ -361,7 +427,6 @@ struct Refusal {
     const char* name;
     Strings args;
     std::string error; ///< the one ERROR record; DIR stands for the suite's directory
-    bool noOpenssl = false;
 };
 
 void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
@@ -370,7 +435,6 @@ class Refusals : public CertificateTest, public ::testing::WithParamInterface<Re
 
 TEST_P(Refusals, AreLoggedAndFailTheRunButTouchNoServiceAndThePassGoesOn) {
     const Refusal& r = GetParam();
-    if (r.noOpenssl) ::setenv("PATH", path("nowhere").c_str(), 1);
     const Strings before = namesIn(dir);
     Strings args{"-t", "-s", "t-alpha", "-p", "TLSv1.2", "-c", "HIGH"};
     for (const std::string& arg : r.args) args.push_back(arg[0] == '-' || arg[0] == '/' ? arg : path(arg.c_str()));
@@ -408,9 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ChainHoldingAKey",
                 {"-z", "a.crt", "-k", "a.key", "-r", "a.pem"},
                 "The file 'DIR/a.pem' holds a PEM block other than a certificate."},
-        Refusal{"EmptyChain", {"-z", "a.pem", "-r", "empty"}, "The file 'DIR/empty' holds no PEM certificate."},
-        Refusal{
-            "OpensslMissing", {"-z", "a.pem"}, "failed on execve('openssl', ...): No such file or directory", true}),
+        Refusal{"EmptyChain", {"-z", "a.pem", "-r", "empty"}, "The file 'DIR/empty' holds no PEM certificate."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// A mail server in the sandbox with every service whose module manages
@@ -433,7 +495,7 @@ protected:
                   "touch /var/qmail/bin/qmail-start /etc/dovecot/dovecot.conf /etc/courier-imap/imapd\n"
                   "install_fake postconf /usr/sbin/postconf\n"
                   "cd /root/certs\n"
-                  "for n in site other ca; do /usr/bin/openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=$n "
+                  "for n in site other ca; do /usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=$n "
                   "-days 2 -keyout $n.key -out $n.crt 2>/dev/null; done\n"
                   "/usr/bin/openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=ec "
                   "-days 2 -keyout ec.key -out ec.crt 2>/dev/null\n"
@@ -448,11 +510,6 @@ protected:
     /// Runs gavrel with `args` from `dir`.
     quelm::test::SandboxRun tool(const std::string& args, const std::string& dir = "/") {
         return run("cd " + dir + "\ngavrel " + args);
-    }
-
-    /// The openssl calls of one pair check, certificate and key given.
-    static Strings pairCheck() {
-        return {"openssl x509 -inform PEM -noout -pubkey", "openssl pkey -inform PEM -pubout -passin pass:"};
     }
 
     static constexpr const char* kDovecot = "/etc/dovecot/private/dovecot.pem";
@@ -478,10 +535,8 @@ TEST_F(MailServer, AMatchingPairGoesToEveryModuleThatManagesCertificates) {
     // The panel's web server does not manage certificates and only says so.
     EXPECT_THAT(r.err, HasSubstr("DEBUG: => korrin.\nDEBUG: ===> at the moment, SSL certificate management is "
                                  "not supported.\n"));
-    // openssl reads the bytes on its standard input, never a file by name.
-    Strings checks = pairCheck();
-    checks.insert(checks.begin(), "openssl storeutl -certs -noout -passin pass: /dev/stdin");
-    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(checks));
+    // The check runs no program.
+    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(Strings{}));
     EXPECT_THAT(callsOf("postconf"), Contains("postconf -e smtpd_tls_cert_file=/etc/postfix/postfix.pem"));
     for (const char* service : {"courier-imapd", "dovecot", "postfix", "qmail"})
         EXPECT_THAT(box.calls(), Contains(std::string("quelmrc ") + service + " reload"));
@@ -497,6 +552,43 @@ TEST_F(MailServer, AnEllipticCurvePairIsInstalledAndTheServicesReloaded) {
     for (const char* service : {"courier-imapd", "dovecot", "postfix", "qmail"})
         EXPECT_THAT(box.calls(), Contains(std::string("quelmrc ") + service + " reload"));
 }
+
+struct Installed {
+    const char* name;
+    std::string setup; ///< bash run in /root/certs before the tool, making NAME.crt and NAME.key
+};
+
+void PrintTo(const Installed& i, std::ostream* out) { *out << i.name; }
+
+class InstalledPairs : public MailServer, public ::testing::WithParamInterface<Installed> {};
+
+TEST_P(InstalledPairs, WithATwoCertificateChainReachEveryModule) {
+    const Installed& i = GetParam();
+    const std::string name = i.name;
+    box.setup("cd /root/certs\n" + i.setup +
+              "for n in ca1 ca2; do /usr/bin/openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+              "-nodes -subj /CN=$n -days 2 -keyout /dev/null -out $n.crt 2>/dev/null; done\n"
+              "cat ca1.crt ca2.crt > chain2.pem\n");
+    for (const std::string& file : {name + ".crt", name + ".key", std::string("chain2.pem")})
+        keep("/root/certs/" + file);
+    const quelm::test::SandboxRun r = tool("-t -z /root/certs/" + name + ".crt -k /root/certs/" + name +
+                                           ".key -r /root/certs/chain2.pem" + kServices);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string combined = content("/root/certs/" + name + ".crt") + content("/root/certs/" + name + ".key") +
+                                 content("/root/certs/chain2.pem");
+    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
+    for (const char* service : {"courier-imapd", "dovecot", "postfix", "qmail"})
+        EXPECT_THAT(box.calls(), Contains(std::string("quelmrc ") + service + " reload"));
+    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(Strings{}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, InstalledPairs,
+    ::testing::Values(Installed{"site", ""}, Installed{"ec", ""},
+                      Installed{"ed", "/usr/bin/openssl req -x509 -newkey ed25519 -nodes -subj /CN=ed -days 2 "
+                                      "-keyout ed.key -out ed.crt 2>/dev/null\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MailServer, ACertificateWithoutItsFinalLineFeedIsInstalledUsable) {
     box.setup("head -c -1 /root/certs/site.crt > /root/site.crt");
@@ -517,24 +609,6 @@ TEST_F(MailServer, ACertificateWithoutItsFinalLineFeedIsInstalledUsable) {
     for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
 }
 
-/// The bytes that were checked are the bytes installed, even when the key
-/// file is swapped while the check runs.
-TEST_F(MailServer, AKeySwappedDuringTheCheckIsNotWhatGetsInstalled) {
-    box.setup(
-        "cp /root/certs/site.key /root/checked.key\n"
-        "mkdir /root/swap\n"
-        R"(printf '#!/bin/sh\ncp /root/certs/other.key /root/certs/site.key\nexec /usr/local/sbin/openssl "$@"\n')"
-        " > /root/swap/openssl && chmod 755 /root/swap/openssl");
-    keep("/root/checked.key");
-    const quelm::test::SandboxRun r =
-        run("PATH=/root/swap:$PATH gavrel -t -z /root/certs/site.crt -k /root/certs/site.key" + kServices);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    ASSERT_NE(content("/root/certs/site.key"), content("/root/checked.key")) << "the key was not swapped";
-    const std::string combined = content("/root/certs/site.crt") + content("/root/checked.key");
-    for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
-}
-
 TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
     box.setup("cat /root/certs/site.crt /root/certs/site.key > /root/certs/both.pem");
     keep("/root/certs/both.pem");
@@ -542,7 +616,7 @@ TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(content(kDovecot), content("/root/certs/both.pem"));
-    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(pairCheck()));
+    EXPECT_THAT(callsOf("openssl"), ElementsAreArray(Strings{}));
     EXPECT_EQ(listing("/root/certs"), "both.pem\n" + std::string(kCerts));
 }
 
@@ -701,6 +775,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "cat site.crt site.key.enc > both.pem",
                 "-z /root/certs/both.pem", 1,
                 "ERROR: The private key in the file '/root/certs/both.pem' is encrypted.\n"},
+        Refused{"CutOffSecondCertificate", "{ cat site.crt; head -c 300 other.crt; } > cut.crt",
+                "-z /root/certs/cut.crt -k /root/certs/site.key", 1,
+                "ERROR: The file '/root/certs/cut.crt' holds an unfinished PEM certificate.\n"},
+        Refused{"JunkBlockAfterTheKey",
+                R"({ cat site.key; printf -- '-----BEGIN FOO-----\nYWJj\n-----END FOO-----\n'; } > junk.key)",
+                "-z /root/certs/site.crt -k /root/certs/junk.key", 1,
+                "ERROR: The file '/root/certs/junk.key' holds a PEM block other than a certificate or private "
+                "key.\n"},
+        // The services would take the certificate file's key, not the key file's.
+        Refused{"CertificateFileHoldingAnotherKey", "cat site.crt other.key > both.pem",
+                "-z /root/certs/both.pem -k /root/certs/site.key", 1,
+                "ERROR: The file '/root/certs/both.pem' holds a private key other than the one in "
+                "'/root/certs/site.key'.\n"},
+        Refused{"EncryptedPkcs8RelabelledPlain",
+                std::string(kOpenssl) +
+                    "pkey -in site.key -aes128 -passout pass: | sed 's/ENCRYPTED PRIVATE/PRIVATE/' > plain.key",
+                "-z /root/certs/site.crt -k /root/certs/plain.key", 1,
+                "ERROR: The private key in the file '/root/certs/plain.key' is encrypted.\n"},
+        Refused{"EncryptedPkcs8RelabelledRsa",
+                std::string(kOpenssl) +
+                    "pkey -in site.key -aes128 -passout pass: | sed 's/ENCRYPTED PRIVATE/RSA PRIVATE/' > rsa.key",
+                "-z /root/certs/site.crt -k /root/certs/rsa.key", 1,
+                "ERROR: The private key in the file '/root/certs/rsa.key' is encrypted.\n"},
+        Refused{"ChainCertificateOffTheCurve",
+                std::string(kOpenssl) +
+                    "req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=ca2 -days 2 "
+                    "-keyout /dev/null -out ca2.crt 2>/dev/null\n" +
+                    offCurveCertificate("/usr/bin/openssl", "ca2.crt", "off.crt") +
+                    "cat chain.pem off.crt > bad.pem && rm ca2.crt off.crt",
+                "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/bad.pem", 1,
+                "ERROR: The file '/root/certs/bad.pem' holds a PEM certificate whose public key cannot be read.\n"},
+        Refused{"NulInTheCertificate", R"({ printf 'site\0\n'; cat site.crt; } > nul.crt)",
+                "-z /root/certs/nul.crt -k /root/certs/site.key", 1,
+                "ERROR: The file '/root/certs/nul.crt' holds a NUL byte.\n"},
+        Refused{"NulInTheKey", R"({ cat site.key; printf '\0'; } > nul.key)",
+                "-z /root/certs/site.crt -k /root/certs/nul.key", 1,
+                "ERROR: The file '/root/certs/nul.key' holds a NUL byte.\n"},
+        Refused{"NulInTheChain", R"({ cat chain.pem; printf '\0\n'; } > nul.pem)",
+                "-z /root/certs/site.crt -k /root/certs/site.key -r /root/certs/nul.pem", 1,
+                "ERROR: The file '/root/certs/nul.pem' holds a NUL byte.\n"},
+        Refused{"KeyTooSmallForAServer",
+                std::string(kOpenssl) +
+                    "req -x509 -newkey rsa:1024 -nodes -subj /CN=w -days 2 -keyout w.key -out w.crt 2>/dev/null",
+                "-z /root/certs/w.crt -k /root/certs/w.key", 1,
+                "ERROR: The file '/root/certs/w.crt' holds a certificate that TLS servers refuse: ee key too "
+                "small.\n"},
         Refused{
             "ChainWithAGarbageBlock",
             R"(printf -- '-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n' | cat chain.pem - > bad.pem)",

@@ -38,7 +38,7 @@ void generateDhParams(const std::string& path, unsigned size) {
     quelm::process::runAndWait({"openssl", "dhparam", "-out", fresh, std::to_string(size)}, bp::std_out > bp::null,
                                quelm::process::detail::ThrowCmdLine());
     // openssl reports success even when it could not write its output.
-    if (!holdsDhParams(fresh))
+    if (!holdsDhParams(fresh, size))
         throw quelm::ApplicationError(
             (boost::format("openssl dhparam wrote no complete DH parameters for '%1%'.") % path).str(), 1);
     out.commit(FileMode{::geteuid(), ::getegid(), 0644});
@@ -51,9 +51,9 @@ bool configureStrongDh(const Command_strong_dh& command) {
     // A link there that others could turn is refused before anything is read
     // through it, whatever the file it names holds.
     const std::string target = followRootLinks(path);
-    // A file from which openssl reads no parameters (emptied by a full disk,
-    // say, or hand-edited) counts as missing.
-    if (command.regenerate_dhparams.value() || !holdsDhParams(target)) generateDhParams(path, size);
+    // A file without parameters of this size that servers read (emptied by a
+    // full disk, say, hand-edited, or of another size) counts as missing.
+    if (command.regenerate_dhparams.value() || !holdsDhParams(target, size)) generateDhParams(path, size);
     for (const std::string& name : command.services.value()) {
         BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << ".";
         getModule(name).setDhParam(name, size);

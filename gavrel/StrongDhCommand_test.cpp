@@ -28,11 +28,11 @@ using ::testing::Not;
 
 namespace {
 
-/// A stand-in for "openssl dhparam -out" first in PATH; the check of what it
-/// wrote goes to the openssl after it. It records its arguments, writes a
-/// partial file as the real one would, then, as bin/how says, fails, dies of
-/// a signal, leaves the file empty but reports success (as the real one does
-/// on a full disk), or completes the file.
+/// A stand-in for "openssl dhparam -out" first in PATH; any other call goes
+/// to the openssl after it. It records its arguments, writes a partial file
+/// as the real one would, then, as bin/how says, fails, dies of a signal,
+/// leaves the file empty but reports success (as the real one does on a full
+/// disk), or completes the file with the group of RFC 7919 of that size.
 const char* const kFakeOpenssl = R"(#!/bin/sh
 if [ "$1 $2" != "dhparam -out" ]; then PATH=${PATH#*:}; exec openssl "$@"; fi
 here=$(dirname "$0")
@@ -43,14 +43,24 @@ case $(cat "$here/how" 2>/dev/null) in
     signal) kill -TERM $$ ;;
     empty) : > "$3"; exit 0 ;;
 esac
-printf 'PARAMETERS %s\n-----BEGIN DH PARAMETERS-----\nMAcCAggAAgEC\n-----END DH PARAMETERS-----\n' "$4" > "$3"
+{ printf 'PARAMETERS %s\n' "$4"; PATH=${PATH#*:} openssl genpkey -genparam -algorithm DH -pkeyopt "group:ffdhe$4"; } > "$3"
 )";
 
-/// What the stand-in writes for `size` bits.
-std::string fakeParams(unsigned size) {
-    return "PARAMETERS " + std::to_string(size) +
-           "\n-----BEGIN DH PARAMETERS-----\nMAcCAggAAgEC\n-----END DH PARAMETERS-----\n";
+/// The group of RFC 7919 of `size` bits (2048, 3072, 4096, 6144 or 8192) as
+/// openssl writes it: parameters of that size, made at once.
+std::string namedGroup(unsigned size) {
+    std::string out;
+    FILE* pipe =
+        ::popen(("openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe" + std::to_string(size) + " 2>/dev/null")
+                    .c_str(),
+                "r");
+    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) out.push_back(static_cast<char>(c));
+    if (pipe) ::pclose(pipe);
+    return out;
 }
+
+/// What the stand-in writes for `size` bits.
+std::string fakeParams(unsigned size) { return "PARAMETERS " + std::to_string(size) + "\n" + namedGroup(size); }
 
 struct Generation {
     const char* name;
@@ -135,12 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string kEtc = "/usr/local/qlm/etc/";
 
-/// Parameters that were there before; the sandbox's openssl writes others.
-const std::string kPem = "-----BEGIN DH PARAMETERS-----\nMAcCAggAAgEC\n-----END DH PARAMETERS-----\n";
+/// 2048-bit parameters that were there before; the sandbox's openssl writes
+/// the same after another first line.
+const std::string kPem = namedGroup(2048);
 const std::string kExisting = "EXISTING\n" + kPem;
 
 /// What the sandbox's openssl writes for `size` bits.
-std::string generated(unsigned size) { return "DH PARAMETERS " + std::to_string(size) + "\n" + kPem; }
+std::string generated(unsigned size) { return "DH PARAMETERS " + std::to_string(size) + "\n" + namedGroup(size); }
+
+/// 1024-bit parameters: the group of RFC 2409, generator 2.
+const std::string k1024 = "-----BEGIN DH PARAMETERS-----\n"
+                          "MIGHAoGBAP//////////yQ/aoiFowjTExmKLgNwc0SkCTgiKZ8x0Agu+pjsTmyJR\n"
+                          "Sgh5jjQE3e+VGbPNOkMbMCsKbfJfFDdP4TVtbVHCReSFtXZiXn7G9ExC6aY37WsL\n"
+                          "/1y29Aa37e44a/taiZ+lrp8kEXxLH+ZJKGZR7OZTgf//////////AgEC\n"
+                          "-----END DH PARAMETERS-----\n";
 
 /// nginx in the sandbox with the openssl wrapper first in PATH; the panel's
 /// parameter directory and its listing come out after each run.
@@ -157,7 +175,7 @@ protected:
         return run("gavrel " + args + " -s nginx --skip-ciphers-protocols");
     }
 
-    /// The generations; the check of a file runs openssl dhparam too.
+    /// The generations.
     std::vector<std::string> dhparamCalls() const { return callsOf("openssl dhparam -out"); }
 };
 
@@ -207,8 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                             "-D", 2048, false, "dhparams2048.pem\n"},
                       // Complete but for a group OpenSSL refuses to decode.
                       DhRun{"FileWithAPaddingOnlyGroupIsGenerated",
-                            boost::algorithm::replace_all_copy(kPem, "AgEC\n", "AgEC====\n"), "-D", 2048, true,
-                            "dhparams2048.pem\n"},
+                            boost::algorithm::replace_all_copy(kPem, "\n-----END", "\n====\n-----END"), "-D", 2048,
+                            true, "dhparams2048.pem\n"},
+                      // Servers at the default security level refuse it as too small.
+                      DhRun{"FileOfAnotherSizeIsGenerated", k1024, "-D", 2048, true, "dhparams2048.pem\n"},
                       DhRun{"RegenerateReplacesAnExistingFile", kExisting, "-D -G", 2048, true, "dhparams2048.pem\n"},
                       DhRun{"AnotherSizeHasItsOwnFile", kExisting, "-D --dhparams-size 4096", 4096, true,
                             "dhparams2048.pem\ndhparams4096.pem\n"}),
@@ -258,16 +278,27 @@ TEST_F(StrongDh, ADirectoryInPlaceOfTheFileFailsBeforeTheGeneration) {
     EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
 }
 
-/// Without openssl an existing file cannot be judged: the run fails as a
-/// generation would, before any service is touched, and the file stays.
-TEST_F(StrongDh, WithoutOpensslAnExistingFileIsNeitherUsedNorReplaced) {
+/// An existing file is judged without openssl, so only a generation needs it.
+TEST_F(StrongDh, WithoutOpensslAGoodFileIsUsed) {
     file(kEtc + "dhparams2048.pem", kExisting);
+    box.setup("rm /usr/local/sbin/openssl /usr/bin/openssl");
+    const quelm::test::SandboxRun r = tool("-D");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(content(kEtc + "dhparams2048.pem"), kExisting);
+    EXPECT_EQ(content("/etc/nginx/conf.d/ssl.conf"), "ssl_dhparam " + kEtc + "dhparams2048.pem;\n");
+    EXPECT_THAT(box.calls(), Contains("quelmrc nginx reload"));
+}
+
+/// A file to be regenerated without openssl: the launch error ends the run
+/// before any service is touched, and the file stays.
+TEST_F(StrongDh, WithoutOpensslAFileOfAnotherSizeIsNeitherUsedNorReplaced) {
+    file(kEtc + "dhparams2048.pem", k1024);
     box.setup("rm /usr/local/sbin/openssl /usr/bin/openssl");
     const quelm::test::SandboxRun r = tool("-D");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "ERROR: failed on execve('openssl', ...): No such file or directory\n");
     EXPECT_THAT(callsOf("openssl"), ElementsAre());
-    EXPECT_EQ(content(kEtc + "dhparams2048.pem"), kExisting);
+    EXPECT_EQ(content(kEtc + "dhparams2048.pem"), k1024);
     EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
     EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
     EXPECT_THAT(box.calls(), Not(Contains("quelmrc nginx reload")));

@@ -1,43 +1,59 @@
 #include "gavrel/settings/DhParams.hpp"
 
-#include "files/MemoryFile.hpp"
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
 #include "files/RegularFile.hpp"
-#include "process/Run.hpp"
 
 using quelm::files::FileText;
-using quelm::files::MemoryFile;
-using quelm::files::memoryFile;
 using quelm::files::readRegularFile;
-
-namespace bp = boost::process;
 
 namespace {
 
 /// Far more than the parameters of any size hold.
 constexpr std::size_t kLargest = 1 << 16;
 
-/// Whether `openssl dhparam` loads parameters from `bytes`, handed to it on
-/// its standard input from an unnamed file in memory: openssl judges exactly
-/// the bytes read, and nothing is left behind. Its messages are dropped.
-bool opensslReadsDhParams(const std::string& bytes) {
-    const MemoryFile input = memoryFile(bytes);
-    try {
-        quelm::process::runAndWait({"openssl", "dhparam", "-inform", "PEM", "-noout"},
-                                   bp::std_in<input.get(), bp::std_out> bp::null, bp::std_err > bp::null,
-                                   quelm::process::detail::ThrowCmdLine());
-    } catch (const quelm::process::ExitCodeError& e) {
-        // -1: no openssl ever ran, so nothing was judged.
-        if (e.exitCode() < 0) throw;
-        return false;
+/// Whether `bytes` hold DH parameters (not X9.42 ones) with a prime of
+/// `bits` bits: the first PEM block of parameters in them, other blocks
+/// passed over, as a server reads it. Nothing here asks for a pass phrase.
+bool readsDhParams(const std::string& bytes, unsigned bits) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())),
+                                                       BIO_free);
+    bool reads = false;
+    for (bool more = in != nullptr; more;) {
+        char* name = nullptr;
+        char* header = nullptr;
+        unsigned char* data = nullptr;
+        long length = 0;
+        more = PEM_read_bio(in.get(), &name, &header, &data, &length) == 1;
+        const std::string label = more ? name : "";
+        if (label == PEM_STRING_DHPARAMS || label == PEM_STRING_DHXPARAMS) {
+            more = false;
+            const unsigned char* p = data;
+            EVP_PKEY* params = label == PEM_STRING_DHPARAMS && *header == '\0'
+                                   ? d2i_KeyParams(EVP_PKEY_DH, nullptr, &p, length)
+                                   : nullptr;
+            reads = params && EVP_PKEY_get_bits(params) == static_cast<int>(bits);
+            EVP_PKEY_free(params);
+        }
+        OPENSSL_free(name);
+        OPENSSL_free(header);
+        OPENSSL_free(data);
     }
-    return true;
+    // What is wrong with a file is not this run's error.
+    ERR_clear_error();
+    return reads;
 }
 
 } // namespace
 
 std::string dhParamsPath(unsigned size) { return "/usr/local/qlm/etc/dhparams" + std::to_string(size) + ".pem"; }
 
-bool holdsDhParams(const std::string& path) {
+bool holdsDhParams(const std::string& path, unsigned bits) {
     const FileText file = readRegularFile(path, kLargest);
-    return file.read() && opensslReadsDhParams(file.text);
+    return file.read() && readsDhParams(file.text, bits);
 }

@@ -6,11 +6,10 @@
 /// directory: /usr/local/qlm/etc/dhparams<size>.pem.
 std::string dhParamsPath(unsigned size);
 
-/// Whether the file at `path` (symbolic links followed) holds
-/// Diffie-Hellman parameters that OpenSSL reads: its content is handed to
-/// `openssl dhparam` (looked up in PATH), so that the verdict is OpenSSL's
-/// own. An empty, cut or foreign file, or anything but a regular file, holds
-/// none. When openssl cannot be
-/// started or dies of a signal there is no verdict: its launch error is
-/// thrown, so that the file is neither kept nor replaced on a guess.
-bool holdsDhParams(const std::string& path);
+/// Whether the file at `path` (symbolic links followed) holds PEM
+/// Diffie-Hellman parameters whose prime has `bits` bits, as OpenSSL's
+/// library reads them for a TLS server. X9.42 parameters do not count: a
+/// reader that asks for plain DH parameters refuses them. An empty, cut,
+/// foreign or larger-than-64-KiB file, or anything but a regular file, holds
+/// none.
+bool holdsDhParams(const std::string& path, unsigned bits);

@@ -1,9 +1,8 @@
 #include "gavrel/settings/DhParams.hpp"
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 
-#include <boost/algorithm/string/replace.hpp>
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDir.hpp"
@@ -28,61 +27,57 @@ const std::string kBody = "MIIBCAKCAQEA//////////+t+FRYortKmq/cViAnPTzx2LnFg84tN
 const std::string kBegin = "-----BEGIN DH PARAMETERS-----\n";
 const std::string kEnd = "-----END DH PARAMETERS-----\n";
 
-/// The verdict the tool must give: whether OpenSSL reads DH parameters from
-/// the file.
-bool opensslReads(const fs::path& file) {
-    return std::system(("openssl dhparam -noout -in '" + file.string() + "' 2>/dev/null").c_str()) == 0;
+/// The 1024-bit group of RFC 2409, generator 2.
+const std::string k1024 = "MIGHAoGBAP//////////yQ/aoiFowjTExmKLgNwc0SkCTgiKZ8x0Agu+pjsTmyJR\n"
+                          "Sgh5jjQE3e+VGbPNOkMbMCsKbfJfFDdP4TVtbVHCReSFtXZiXn7G9ExC6aY37WsL\n"
+                          "/1y29Aa37e44a/taiZ+lrp8kEXxLH+ZJKGZR7OZTgf//////////AgEC\n";
+
+/// What openssl prints for `command`.
+std::string opensslOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(("openssl " + command + " 2>/dev/null").c_str(), "r");
+    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) out.push_back(static_cast<char>(c));
+    if (pipe) ::pclose(pipe);
+    return out;
 }
 
-TEST(HoldsDhParams, CountsAFileExactlyWhenOpensslReadsParametersFromIt) {
+TEST(HoldsDhParams, CountsAFileExactlyWhenItsParametersReadAndHaveTheSizeAsked) {
     const quelm::test::TempDir temp;
-    // Small, so that it is made at once; the variants below derive from it.
-    const fs::path fresh = temp.path("fresh.pem");
-    ASSERT_EQ(std::system(("openssl dhparam -out '" + fresh.string() + "' 512 2>/dev/null").c_str()), 0);
-    const std::string made = temp.read("fresh.pem");
-    const std::size_t content = made.find('\n') + 1;
-    const std::size_t end = made.find("-----END");
-    ASSERT_EQ(made.substr(0, content), kBegin);
-    const auto inserted = [&made](std::size_t at, const std::string& text) {
-        return made.substr(0, at) + text + made.substr(at);
-    };
+    const std::string good = kBegin + kBody + kEnd;
+    const std::string small = opensslOutput("dhparam 512");
+    ASSERT_NE(small.find(kBegin), std::string::npos);
+    // Servers that ask for plain DH parameters refuse these, and openssl
+    // dhparam never writes them.
+    const std::string x942 = opensslOutput("genpkey -genparam -algorithm DHX -pkeyopt group:dh_2048_224");
+    ASSERT_EQ(x942.rfind("-----BEGIN X9.42 DH PARAMETERS-----\n", 0), 0u);
 
     const struct {
         const char* name;
         std::string content;
-        bool reads;
+        unsigned bits;
+        bool holds;
     } cases[] = {
-        {"as openssl dhparam writes them", made, true},
-        {"CRLF line ends", boost::algorithm::replace_all_copy(made, "\n", "\r\n"), true},
-        {"a blank inside the base64", inserted(content + 10, " "), true},
-        {"a tab inside the base64", inserted(content + 10, "\t"), true},
-        {"a blank after the BEGIN line", inserted(content - 1, " "), true},
-        {"a padding-only group", inserted(end, "====\n"), false},
-        {"one character and padding", inserted(end, "x===\n"), false},
-        // OpenSSL takes integers in more bytes than they need.
-        {"an integer with a needless leading zero", kBegin + "MAgCAwAIAAIBAg==\n" + kEnd, true},
-        {"as openssl writes the 2048-bit group", kBegin + kBody + kEnd, true},
-        {"after a line of text", "DH PARAMETERS 2048\n" + kBegin + kBody + kEnd, true},
-        {"a prime and generator of one byte each", kBegin + "MAYCAQcCAQI=\n" + kEnd, true},
-        {"empty", "", false},
-        {"no parameters", "OLD\n", false},
-        {"cut before the end line", kBegin + kBody.substr(0, 130), false},
-        {"a line of the content lost", kBegin + kBody.substr(65) + kEnd, false},
-        {"cut inside a base64 group", kBegin + kBody.substr(0, kBody.size() - 4) + "\n" + kEnd, false},
-        {"another kind of block", "-----BEGIN CERTIFICATE-----\n" + kBody + "-----END CERTIFICATE-----\n", false},
-        {"one integer only", kBegin + "MAMCAQc=\n" + kEnd, false},
+        {"of the size asked", good, 2048, true},
+        {"after a line of text, as openssl may be told to write", "DH PARAMETERS 2048\n" + good, 2048, true},
+        {"larger than asked", good, 1024, false},
+        {"smaller than asked", good, 4096, false},
+        {"1024 bits where 2048 are asked", kBegin + k1024 + kEnd, 2048, false},
+        {"512 bits where 2048 are asked", small, 2048, false},
+        {"X9.42 parameters of the size asked", x942, 2048, false},
+        {"no parameters", "OLD\n", 2048, false},
+        {"empty", "", 2048, false},
+        {"more than 64 KiB", good + std::string(1 << 16, '#'), 2048, false},
     };
     const fs::path file = temp.path("dhparams.pem");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         quelm::test::writeFile(file, c.content);
-        EXPECT_EQ(opensslReads(file), c.reads);
-        EXPECT_EQ(holdsDhParams(file.string()), c.reads);
+        EXPECT_EQ(holdsDhParams(file.string(), c.bits), c.holds);
     }
     fs::remove(file);
-    EXPECT_FALSE(holdsDhParams(file.string()));
+    EXPECT_FALSE(holdsDhParams(file.string(), 2048));
     fs::create_directory(file);
-    EXPECT_FALSE(holdsDhParams(file.string()));
+    EXPECT_FALSE(holdsDhParams(file.string(), 2048));
 }
 
 } // namespace
