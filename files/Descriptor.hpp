@@ -22,6 +22,13 @@ public:
         fd_ = fd;
     }
 
+    /// Lets go of the descriptor without closing it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
     /// Closes now; some file systems report a failed write only here.
     bool close() {
         const int fd = fd_;

@@ -15,6 +15,7 @@
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
+#include "files/RootWay.hpp"
 #include "files/SignalCleanup.hpp"
 
 namespace quelm::files {
@@ -36,10 +37,18 @@ std::uint64_t hash(const std::string& text, std::uint64_t h = 146959810393466560
     return h;
 }
 
-/// Makes the lock directory where it is missing (root's, mode 0700) and
-/// checks that only root, or this run's user, can add or swap its entries.
+/// Makes the lock directory where it is missing (root's, mode 0700). Only
+/// root may control the way to it, the directory itself included, or
+/// another user could add, swap or remove its locks: the file is refused
+/// (RefusedWay) otherwise, and nothing is made where the way to /run is not
+/// root's.
 void makeLockDir(const std::string& path) {
     const std::string dir = FileLock::kLockDir;
+    const auto require = [&path](const std::string& file) {
+        const RootWay way = traceRootWay(file, Rule::File, Links::Follow);
+        if (way.way) throw RefusedWay((boost::format("Can not lock the file '%1%': %2%.") % path % refusal(way)).str());
+    };
+    require(dir);
     for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
         const std::string part = dir.substr(0, slash);
         const mode_t mode = slash == std::string::npos ? 0700 : 0755;
@@ -49,10 +58,9 @@ void makeLockDir(const std::string& path) {
             fail(path, errno);
         if (slash == std::string::npos) break;
     }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) fail(path, errno);
-    if (!S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & 022) != 0)
-        fail(path, dir + " is not a private directory");
+    // Lock files come and go there, so it is judged as for a new file, by a
+    // name that no run makes.
+    require(dir + "/.new");
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
-#include "files/RootWay.hpp"
+#include "files/CopyBytes.hpp"
 #include "files/SignalCleanup.hpp"
 
 namespace quelm::files {
@@ -25,9 +25,6 @@ const char* const kWriteTemp = "Can not write the temporary file for '%1%': %2%.
 const char* const kWrite = "Can not write the file '%1%': %2%.";
 const char* const kKept = "Can not write the file '%1%': %2%; its old content is kept in '%3%'.";
 
-/// The error that every write into a file rewritten in place meets, for tests.
-int writeFault = 0;
-
 [[noreturn]] void fail(const char* format, const std::string& path) {
     throw quelm::ApplicationError((boost::format(format) % path).str(), 1);
 }
@@ -40,64 +37,6 @@ int writeFault = 0;
     fail(format, path, std::strerror(error));
 }
 
-/// What a copy did: the bytes copied, and how it failed, if it did: its
-/// error, and whether reading (not writing) failed.
-struct Copied {
-    off_t bytes = 0;
-    int error = 0;
-    bool reading = false;
-};
-
-/// Copies `length` bytes of `from` (all up to its end when negative),
-/// starting at `offset`, to `to` at `*at`, or at its own position when `at`
-/// is null. The kernel copies where it can.
-Copied copyBytes(int from, off_t offset, off_t length, int to, off_t* at) {
-    Copied result;
-    const auto failed = [&](int error, bool reading) {
-        result.error = error;
-        result.reading = reading;
-        return result;
-    };
-    const bool toEnd = length < 0;
-    bool kernel = true;
-    char buffer[1 << 16];
-    while (toEnd || result.bytes < length) {
-        const off_t want = toEnd ? off_t{1} << 30 : std::min<off_t>(length - result.bytes, off_t{1} << 30);
-        ssize_t n;
-        if (kernel) {
-            n = ::copy_file_range(from, &offset, to, at, static_cast<std::size_t>(want), 0);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                // Not between these files: copy through a buffer instead.
-                if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
-                    kernel = false;
-                    continue;
-                }
-                return failed(errno, false);
-            }
-        } else {
-            n = ::pread(from, buffer, std::min(static_cast<std::size_t>(want), sizeof buffer), offset);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return failed(errno, true);
-            for (ssize_t done = 0; done < n;) {
-                const ssize_t w = at ? ::pwrite(to, buffer + done, static_cast<std::size_t>(n - done), *at)
-                                     : ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-                if (w < 0 && errno == EINTR) continue;
-                if (w < 0) return failed(errno, false);
-                done += w;
-                if (at) *at += w;
-            }
-            offset += n;
-        }
-        if (n == 0) {
-            if (toEnd) break;
-            return failed(EIO, true); // the file ended early: it changed meanwhile
-        }
-        result.bytes += n;
-    }
-    return result;
-}
-
 /// Makes a rename durable; a failure here changes nothing that can be undone.
 void syncDirectory(const std::string& file) {
     const std::size_t slash = file.rfind('/');
@@ -108,53 +47,42 @@ void syncDirectory(const std::string& file) {
 
 } // namespace
 
-std::string followRootLinks(const std::string& path) {
-    const RootWay way = traceRootWay(path);
-    if (way.links == 0) return path;
-    if (way.way)
-        throw RefusedLink((boost::format(kWrite) % path %
-                           ("a link on its way is not followed, as '" + way.way.entry.string() + "' " + way.way.why))
-                              .str());
-    if (way.error == ELOOP) fail(kWrite, path, ELOOP);
-    // Any other failure to read the way is met again, and reported, when the
-    // file is read or written.
-    return way.file.string();
-}
-
-void failWritesInPlace(int error) { writeFault = error; }
-
 FileReplacement::FileReplacement(const std::string& path, Links links)
-    : path_(path), links_(links), target_(links == Links::Follow ? followRootLinks(path) : path), lock_(target_),
-      temp_(emptyFileHandle()), out_(-1) {}
+    : path_(path), links_(links), target_(requireRootWay(path, links)), lock_(target_), temp_(emptyFileHandle()),
+      out_(-1), in_(-1) {}
 
-std::optional<struct stat> FileReplacement::existing() const {
-    struct stat st {};
-    if (::lstat(target_.c_str(), &st) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        fail(kWrite, path_, errno);
+const struct stat* FileReplacement::existing(Use use) {
+    if (opened_) return in_.get() >= 0 ? &old_ : nullptr;
+    const char* const format = use == Use::Read ? kRead : kWrite;
+    // Its links were followed already, where root controls them: a link
+    // there now was put there since, and is not followed.
+    Descriptor fd(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR || (error == ELOOP && links_ == Links::Replace)) {
+            opened_ = true;
+            return nullptr;
+        }
+        if (error == ELOOP) fail(format, path_, "a symbolic link took its place");
+        fail(format, path_, error);
     }
-    if (S_ISREG(st.st_mode)) return st;
-    if (S_ISLNK(st.st_mode) && links_ == Links::Replace) return std::nullopt;
-    if (S_ISDIR(st.st_mode)) fail(kWrite, path_, EISDIR);
-    fail(kWrite, path_, "not a regular file");
+    if (::fstat(fd.get(), &old_) != 0) fail(format, path_, errno);
+    if (S_ISDIR(old_.st_mode)) fail(format, path_, EISDIR);
+    if (!S_ISREG(old_.st_mode)) fail(format, path_, "not a regular file");
+    in_.reset(fd.release());
+    opened_ = true;
+    return &old_;
 }
 
-int FileReplacement::descriptor() {
+int FileReplacement::output() {
     if (out_.get() >= 0) return out_.get();
-    temp_ = makeTempFile(target_);
+    temp_ = makeTempFile(target_, out_);
     if (!temp_) fail(kCreateTemp, path_);
-    out_.reset(::open(temp_->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
-    if (out_.get() < 0) fail(kCreateTemp, path_);
     return out_.get();
 }
 
-const std::string& FileReplacement::temporaryPath() {
-    descriptor();
-    return *temp_;
-}
-
 void FileReplacement::write(const char* data, std::size_t size) {
-    const int fd = descriptor();
+    const int fd = output();
     for (std::size_t done = 0; done < size;) {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
@@ -164,35 +92,31 @@ void FileReplacement::write(const char* data, std::size_t size) {
 }
 
 off_t FileReplacement::copy(int fd, off_t offset, off_t length, const std::string& source) {
-    const int to = descriptor();
-    const Copied c = copyBytes(fd, offset, length, to, nullptr);
+    const int to = output();
+    const detail::Copied c = detail::copyBytes(fd, offset, length, to, nullptr);
     if (c.error) c.reading ? fail(kRead, source, c.error) : fail(kWriteTemp, path_, c.error);
     return c.bytes;
 }
 
-void FileReplacement::copyFile(const std::string& source) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+struct stat FileReplacement::copyFile(const std::string& source) {
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0) fail(kRead, source, errno);
     if (!S_ISREG(st.st_mode)) fail(kRead, source, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     copy(in.get(), 0, -1, source);
+    return st;
 }
 
 void FileReplacement::commit(const FileMode& mode) {
-    const int fd = descriptor();
+    const int fd = output();
     // The owner goes first: changing it clears the set-id bits.
     if (::fchown(fd, mode.owner, mode.group) != 0) fail(kOwner, path_);
     if (::fchmod(fd, mode.bits) != 0) fail(kPermissions, *temp_);
+    // Reports any write that failed; the descriptor stays open for a
+    // rewrite in place, which reads the new content through it.
     if (::fsync(fd) != 0) fail(kWriteTemp, path_, errno);
-    // A program that wrote the file by name must not have put another there.
-    struct stat written {
-    }, named{};
-    if (::fstat(fd, &written) != 0 || ::lstat(temp_->c_str(), &named) != 0 || written.st_dev != named.st_dev ||
-        written.st_ino != named.st_ino)
-        fail(kWriteTemp, path_, "the temporary file was replaced");
-    if (!out_.close()) fail(kWriteTemp, path_, errno);
 
-    const std::optional<struct stat> old = existing();
+    const struct stat* old = existing();
     if (old && old->st_nlink > 1) return rewriteInPlace(mode);
     if (::rename(temp_->c_str(), target_.c_str()) != 0) {
         const int error = errno;
@@ -207,44 +131,42 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     // Until the file is whole again the copy of its old content must stay,
     // so SIGINT, SIGTERM and SIGHUP wait. A SIGKILL does not (see commit).
     const SignalBlock block;
-    Descriptor fd(::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    Descriptor fd(::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     struct stat old {};
     if (fd.get() < 0 || ::fstat(fd.get(), &old) != 0) fail(kWrite, path_, errno);
-    if (!S_ISREG(old.st_mode)) fail(kWrite, path_, "not a regular file");
+    // Only the file that was read is rewritten.
+    if (old.st_dev != old_.st_dev || old.st_ino != old_.st_ino) fail(kWrite, path_, "it was replaced meanwhile");
+    const bool owned = old.st_uid == mode.owner && old.st_gid == mode.group;
+    // Its other names would change hands with it.
+    if (!owned && old.st_nlink > 1) fail(kWrite, path_, "it has other hard links and would change owner");
 
-    TempFilePtr saved = makeTempFile(target_);
+    Descriptor backup(-1);
+    TempFilePtr saved = makeTempFile(target_, backup);
     if (!saved) fail(kCreateTemp, path_);
-    Descriptor backup(::open(saved->c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (backup.get() < 0) fail(kCreateTemp, path_);
     off_t at = 0;
-    const Copied kept = copyBytes(fd.get(), 0, old.st_size, backup.get(), &at);
+    const detail::Copied kept = detail::copyBytes(fd.get(), 0, old.st_size, backup.get(), &at);
     if (kept.error) kept.reading ? fail(kRead, path_, kept.error) : fail(kWriteTemp, path_, kept.error);
     if (::fsync(backup.get()) != 0) fail(kWriteTemp, path_, errno);
 
-    Descriptor fresh(::open(temp_->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat next {};
-    if (fresh.get() < 0 || ::fstat(fresh.get(), &next) != 0) fail(kWriteTemp, path_, errno);
+    if (::fstat(out_.get(), &next) != 0) fail(kWriteTemp, path_, errno);
 
     // Room is reserved first, so that a full disk fails before the file is touched.
     if (next.st_size > old.st_size && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, next.st_size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         fail(kWrite, path_, errno);
     int error = 0;
-    const bool owned = old.st_uid == mode.owner && old.st_gid == mode.group;
     if (!owned && ::fchown(fd.get(), mode.owner, mode.group) != 0) fail(kOwner, path_);
     if ((old.st_mode & 07777) != mode.bits && ::fchmod(fd.get(), mode.bits) != 0) error = errno;
-    at = 0;
-    if (!error) error = writeFault ? writeFault : copyBytes(fresh.get(), 0, next.st_size, fd.get(), &at).error;
+    if (!error) error = detail::writeInPlace(out_.get(), next.st_size, fd.get());
     if (!error && ::ftruncate(fd.get(), next.st_size) != 0) error = errno;
     if (!error && ::fsync(fd.get()) != 0) error = errno;
     if (error) {
-        at = 0;
-        if (writeFault || copyBytes(backup.get(), 0, old.st_size, fd.get(), &at).error ||
-            ::ftruncate(fd.get(), old.st_size) != 0) {
+        if (detail::writeInPlace(backup.get(), old.st_size, fd.get()) != 0 || ::ftruncate(fd.get(), old.st_size) != 0) {
             // The file is torn: the copy of its old content is all there is.
-            const std::string kept = *saved;
+            const std::string keptPath = *saved;
             keepTempFile(saved);
-            throw quelm::ApplicationError((boost::format(kKept) % path_ % std::strerror(error) % kept).str(), 1);
+            throw quelm::ApplicationError((boost::format(kKept) % path_ % std::strerror(error) % keptPath).str(), 1);
         }
         if (!owned) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
         (void)::fchmod(fd.get(), old.st_mode & 07777);

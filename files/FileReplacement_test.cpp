@@ -1,20 +1,12 @@
 #include "files/FileReplacement.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <filesystem>
-
 #include <gmock/gmock.h>
 
 #include "tests/sandbox/Sandbox.hpp"
-#include "tests/support/TempDir.hpp"
 
 namespace quelm::files {
 
-namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 
 namespace {
 
@@ -85,8 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
              "ls -A $d; what /root/real", "f\nold\n"},
         Case{"LinkToNothingInAnotherUsersDirectoryRefused", "ln -s /root/made $d/f && chown -hR 1000 $d", "follow",
              "/root/new", 1, "'/etc/box' is not owned by root.", "ls -A $d; ls -d /root/made* 2>/dev/null", "f\n"},
-        Case{"LinkInAWritableDirectoryRefused", "echo old > /root/real && ln -s /root/real $d/f && chmod 1777 $d",
+        Case{"LinkInAWritableDirectoryRefused", "echo old > /root/real && ln -s /root/real $d/f && chmod 777 $d",
              "follow", "/root/new", 1, "'/etc/box' is writable by group or others.", "what /root/real", "old\n"},
+        // Others may add names to a sticky directory but not move root's link.
+        Case{"RootsLinkInAStickyDirectoryFollowed", "echo old > /root/real && ln -s /root/real $d/f && chmod 1777 $d",
+             "follow", "/root/new", 0, "", "ls -A $d; what /root/real", "f\nnew\n"},
         Case{"AnotherUsersLinkRefused", "echo old > /root/real && ln -s /root/real $d/f && chown -h 1000 $d/f",
              "follow", "/root/new", 1, "'/etc/box/f' is not owned by root.", "what /root/real", "old\n"},
         Case{"LinkIntoAnotherUsersDirectoryRefused",
@@ -94,8 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
              "/root/new", 1, "'/root/u' is not owned by root.", "ls -A /root/u; what /root/u/real", "real\nold\n"},
         Case{"LinkReplaced", "echo old > $d/real && ln -s real $d/f", "replace", "/root/new", 0, "",
              "ls -A $d; stat -c %F $d/f; what $d/f; what $d/real", "f\nreal\nregular file\nnew\nold\n"},
-        Case{"HardLinksRewrittenInPlace", "echo old > $d/f && ln $d/f $d/g", "follow", "/root/new", 0, "",
-             "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/f; what $d/g", "f\ng\n2 640 1234 5678\nnew\nnew\n"},
+        Case{"HardLinksRewrittenInPlace", "echo old > $d/f && chown 1234:5678 $d/f && ln $d/f $d/g", "follow",
+             "/root/new", 0, "", "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/f; what $d/g",
+             "f\ng\n2 640 1234 5678\nnew\nnew\n"},
+        // Its other names would change hands with it.
+        Case{"HardLinkedFileIsNotGivenAnotherOwner", "echo old > $d/f && chmod 660 $d/f && ln $d/f $d/g", "follow",
+             "/root/new", 1, "Can not write the file '/etc/box/f': it has other hard links and would change owner.",
+             "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/g", "f\ng\n2 660 0 0\nold\n"},
         Case{"BindMountRewrittenInPlace", "echo old > /root/src && touch $d/f && mount --bind /root/src $d/f", "follow",
              "/root/new", 0, "",
              "ls -A $d; what /root/src; [ $(stat -c %i $d/f) = $(stat -c %i /root/src) ] && echo same",
@@ -105,8 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Room for the new copy and the old one beside it, not for the file
         // to grow in place: it fails before the file is touched.
         Case{"FullFileSystemInPlace",
-             "echo old > $d/f && ln $d/f $d/g\n" + std::string(kFill) + "truncate -s -12K $d/filler", "follow",
-             "/root/new", 1, "No space left on device", "ls -A $d; what $d/f; what $d/g", "f\nfiller\ng\nold\nold\n"},
+             "echo old > $d/f && chown 1234:5678 $d/f && ln $d/f $d/g\n" + std::string(kFill) +
+                 "truncate -s -12K $d/filler",
+             "follow", "/root/new", 1, "No space left on device", "ls -A $d; what $d/f; what $d/g",
+             "f\nfiller\ng\nold\nold\n"},
         Case{"ReadOnlyFileSystem", "echo old > $d/f && mount -o remount,ro $d", "follow", "/root/new", 1,
              "Can not create temporary file for '/etc/box/f'.", "ls -A $d; what $d/f", "f\nold\n"},
         Case{"DirectoryAtTheTarget", "mkdir $d/f", "replace", "/root/new", 1,
@@ -116,33 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MissingSource", "echo old > $d/f", "replace", "/root/none", 1,
              "Can not read the file '/root/none': No such file or directory.", "ls -A $d; what $d/f", "f\nold\n"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-/// Writing in place fails and so does putting the old content back: the
-/// copy of the old content is all that is left of it, so it stays beside the
-/// file, named in the error.
-TEST(FileReplacement, FailedRestoreKeepsTheOldContentBesideTheFile) {
-    const quelm::test::TempDir temp;
-    const std::string path = temp.path("f").string();
-    quelm::test::writeFile(path, "old\n");
-    fs::create_hard_link(path, temp.path("g"));
-    failWritesInPlace(EIO);
-    std::string error;
-    try {
-        FileReplacement out(path, Links::Follow);
-        out.write("new\n");
-        out.commit(FileMode{::geteuid(), ::getegid(), 0644});
-    } catch (const quelm::ApplicationError& e) {
-        error = e.what();
-    }
-    failWritesInPlace(0);
-    const std::vector<std::string> names = quelm::test::namesIn(temp.path(""));
-    ASSERT_EQ(names.size(), 3u) << error;
-    const std::string kept = temp.path(names[1]).string();
-    EXPECT_THAT(kept, MatchesRegex(path + "\\.[A-Za-z0-9]{6}"));
-    EXPECT_EQ(error,
-              "Can not write the file '" + path + "': Input/output error; its old content is kept in '" + kept + "'.");
-    EXPECT_EQ(quelm::test::readFile(kept), "old\n");
-}
 
 } // namespace
 

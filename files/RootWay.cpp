@@ -1,14 +1,17 @@
 #include "files/RootWay.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <vector>
 
 #include <boost/algorithm/string/split.hpp>
 #include <boost/filesystem/operations.hpp>
+#include <boost/format.hpp>
 
 namespace fs = boost::filesystem;
 
@@ -19,20 +22,33 @@ namespace {
 /// As the kernel's limit on links in one path.
 constexpr int kMaxLinks = 40;
 
-/// Whether someone other than root could change what `path` holds, given
-/// its lstat. A link's own mode means nothing: what it points to changes
-/// only with its directory.
-Unsafe judge(const fs::path& path, const struct stat& st) {
-    if (st.st_uid != 0) return {path, "is not owned by root"};
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return {path, "is writable by group or others"};
+const char* const kNotRoots = "is not owned by root";
+const char* const kWritable = "is writable by group or others";
+
+/// Judges an entry for a program: owned by root and, unless it is a link
+/// (whose own mode means nothing: what it points to changes only with its
+/// directory), writable by no one else.
+Unsafe judgeForProgram(const fs::path& path, const struct stat& st) {
+    if (st.st_uid != 0) return {path, kNotRoots};
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return {path, kWritable};
+    return {};
+}
+
+/// Judges, for a file, the directory `dir` as the way leaves it for `next`
+/// (null when nothing stands there).
+Unsafe judgeDirectory(const fs::path& dir, const struct stat& st, const struct stat* next, uid_t self) {
+    const auto trusted = [self](const struct stat& s) { return s.st_uid == 0 || s.st_uid == self; };
+    if (!trusted(st)) return {dir, kNotRoots};
+    const bool open = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0);
+    if (open && !((st.st_mode & S_ISVTX) != 0 && next && trusted(*next))) return {dir, kWritable};
     return {};
 }
 
 } // namespace
 
-RootWay traceRootWay(const fs::path& path) {
+RootWay traceRootWay(const fs::path& path, Rule rule, Links last) {
     RootWay way;
+    const uid_t self = ::geteuid();
     // The names still to walk, "/" standing for a restart at the root.
     std::deque<std::string> names;
     const auto walkNext = [&names](const std::string& target) {
@@ -51,9 +67,11 @@ RootWay traceRootWay(const fs::path& path) {
     };
 
     fs::path current("/");
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0) return stop(current, errno);
-    way.way = judge(current, st);
+    // The status of every entry from "/" down to current, for ".." and for
+    // judging a directory as the walk leaves it.
+    std::vector<struct stat> passed(1);
+    if (::lstat(current.c_str(), &passed.front()) != 0) return stop(current, errno);
+    if (rule == Rule::Program) way.way = judgeForProgram(current, passed.front());
     boost::system::error_code ec;
     const fs::path absolute = path.is_absolute() ? path : fs::current_path(ec) / path;
     if (ec) return stop(path, ec.value());
@@ -63,25 +81,41 @@ RootWay traceRootWay(const fs::path& path) {
         names.pop_front();
         if (name == "/") {
             current = "/";
+            passed.resize(1);
             continue;
         }
-        if (name.empty() || name == ".") continue;
-        if (name == "..") {
+        if (name.empty() || name == "." || name == "..") {
+            // As for the kernel, "/etc/passwd/." and "/etc/passwd/.." lead nowhere.
+            if (!S_ISDIR(passed.back().st_mode)) return stop(current, ENOTDIR);
             // current holds no link, so its parent is the one passed on the way.
-            if (current.has_relative_path()) current = current.parent_path();
+            if (name == ".." && passed.size() > 1) {
+                current = current.parent_path();
+                passed.pop_back();
+            }
             continue;
         }
         const fs::path next = current / name;
-        if (::lstat(next.c_str(), &st) != 0) return stop(next, errno);
+        struct stat st {};
+        const bool found = ::lstat(next.c_str(), &st) == 0;
+        const int error = errno;
+        if (rule == Rule::File && !way.way)
+            way.way = judgeDirectory(current, passed.back(), found ? &st : nullptr, self);
+        if (!found) return stop(next, error);
         const bool link = S_ISLNK(st.st_mode);
-        const bool last = !link && std::all_of(names.begin(), names.end(),
-                                               [](const std::string& n) { return n.empty() || n == "."; });
-        Unsafe& note = last ? way.end : way.way;
-        if (!note) note = judge(next, st);
-        if (!link) {
+        if (rule == Rule::Program) {
+            const bool end = !link && std::all_of(names.begin(), names.end(),
+                                                  [](const std::string& n) { return n.empty() || n == "."; });
+            Unsafe& note = end ? way.end : way.way;
+            if (!note) note = judgeForProgram(next, st);
+        }
+        // A link at the very end is the file itself when it is to be replaced.
+        const bool follow = link && !(names.empty() && last == Links::Replace);
+        if (!follow) {
             current = next;
+            passed.push_back(st);
             continue;
         }
+        if (rule == Rule::File && !way.way && st.st_uid != 0 && st.st_uid != self) way.way = {next, kNotRoots};
         if (++way.links > kMaxLinks) return stop(next, ELOOP);
         // A relative target goes on from the link's directory.
         const fs::path target = fs::read_symlink(next, ec);
@@ -90,6 +124,23 @@ RootWay traceRootWay(const fs::path& path) {
     }
     way.file = current;
     return way;
+}
+
+std::string refusal(const RootWay& way) {
+    if (!way.way) return "";
+    const std::string entry = "'" + way.way.entry.string() + "' ";
+    if (way.links > 0) return "a link on its way is not followed, as " + entry + way.way.why;
+    return entry + "on its way " + way.way.why;
+}
+
+std::string requireRootWay(const std::string& path, Links links, Use use) {
+    const char* const format =
+        use == Use::Read ? "Can not read the file '%1%': %2%." : "Can not write the file '%1%': %2%.";
+    const RootWay way = traceRootWay(path, Rule::File, links);
+    if (way.way) throw RefusedWay((boost::format(format) % path % refusal(way)).str());
+    if (way.error == ELOOP)
+        throw quelm::ApplicationError((boost::format(format) % path % std::strerror(ELOOP)).str(), 1);
+    return way.links == 0 ? path : way.file.string();
 }
 
 } // namespace quelm::files

@@ -4,11 +4,11 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include "app/ApplicationError.hpp"
+
 namespace quelm::files {
 
-/// An entry on a path that someone other than root can change: not owned by
-/// root, or (unless it is a link, whose own mode means nothing) writable by
-/// group or others.
+/// An entry on a path that someone other than root can change.
 struct Unsafe {
     boost::filesystem::path entry; ///< empty when only root controls it
     const char* why = "";          ///< "is not owned by root" or "is writable by group or others"
@@ -16,29 +16,77 @@ struct Unsafe {
     explicit operator bool() const { return !entry.empty(); }
 };
 
+/// How a walk judges the entries it passes.
+enum class Rule {
+    /// For a program that root runs: "/", every directory passed, every link
+    /// followed and the program itself are root's, and none of them but the
+    /// links is writable by group or others.
+    Program,
+    /// For a file that root reads in order to rewrite it, writes, locks or
+    /// creates: "/", every directory on the way to the file's directory and
+    /// every link followed are root's (or the running user's), and no
+    /// directory is writable by group or others, with two exceptions that
+    /// give no one else a way in. A directory writable by its group counts as
+    /// root's when that group is root (gid 0), as careful log rotation
+    /// judges. A sticky directory (as /tmp) counts as root's when the next
+    /// entry on the way is root's: others may add names there but cannot
+    /// rename or remove that entry. The file itself is not judged.
+    File,
+};
+
+/// What is done with a symbolic link where the file itself stands.
+enum class Links {
+    Follow,  ///< the link is followed, and the file it names is the one
+    Replace, ///< the link is the file: a new file takes its place
+};
+
 /// A path followed link by link from "/", as the kernel follows it, noting
 /// who controls each step. A program that root runs, or a file that root
-/// writes through a link, must not be something that anyone else can turn
-/// elsewhere, neither by the link nor by a directory above it.
+/// writes, must not be something that anyone else can turn elsewhere,
+/// neither by a link nor by a directory above it.
 struct RootWay {
     /// Where the path leads, its links followed. When the walk stopped early,
     /// the entry it stopped at with the names not walked after it.
     boost::filesystem::path file;
     /// The entry whose status could not be read; empty when every one was.
     boost::filesystem::path failed;
-    /// Why it could not be read: an errno value (ELOOP for too many links).
+    /// Why the walk stopped: an errno value (ELOOP for too many links,
+    /// ENOTDIR for "." or ".." after something that is not a directory).
     int error = 0;
     /// The symbolic links followed.
     int links = 0;
-    /// The first of "/", the directories passed and the links followed that
-    /// someone other than root controls.
+    /// The first entry on the way that someone other than root controls.
     Unsafe way;
-    /// The same for the entry at the end of the path itself.
+    /// Rule::Program only: the same for the entry at the end of the path.
     Unsafe end;
 };
 
 /// Walks `path` (relative to the working directory when not absolute) and
-/// reports who controls it; never throws for the file system's sake.
-RootWay traceRootWay(const boost::filesystem::path& path);
+/// judges it by `rule`; a link at the end is handled as `last` says. Never
+/// throws for the file system's sake.
+RootWay traceRootWay(const boost::filesystem::path& path, Rule rule = Rule::Program, Links last = Links::Follow);
+
+/// Why a way is refused, for a message: "'<entry>' on its way <why>", or, when
+/// a symbolic link was followed on it, "a link on its way is not followed, as
+/// '<entry>' <why>"; empty when only root controls it.
+std::string refusal(const RootWay& way);
+
+/// A file refused because someone other than root could change the way to
+/// it. Exit code 1.
+class RefusedWay : public quelm::ApplicationError {
+public:
+    explicit RefusedWay(const std::string& message) : quelm::ApplicationError(message, 1) {}
+};
+
+/// What root is about to do with a file, in the words of its refusal.
+enum class Use { Read, Write };
+
+/// Holds a file to Rule::File before anything of it is read, written, locked
+/// or created. Returns the file that `path` names (its links followed as
+/// `links` says), or `path` itself when no link was followed. Throws
+/// RefusedWay: "Can not write the file '<path>': " (or "read") and the
+/// refusal; and quelm::ApplicationError for too many links. Any other failure
+/// to read the way is met again, and reported, when the file is opened.
+std::string requireRootWay(const std::string& path, Links links, Use use = Use::Write);
 
 } // namespace quelm::files

@@ -10,17 +10,21 @@
 
 namespace quelm::files {
 
-TempFilePtr makeTempFile(const std::string& base) {
+TempFilePtr makeTempFile(const std::string& base, Descriptor& fd) {
     static const std::string suffix = ".XXXXXX";
     auto path = std::make_unique<std::string>(base + suffix);
     // No signal may come between making the file and registering it.
     const SignalBlock block;
-    // The descriptor is closed at once: users reopen the file by name.
-    const int fd = mkostemp(path->data(), O_CLOEXEC);
-    if (fd < 0) return emptyFileHandle();
-    ::close(fd);
+    const int made = mkostemp(path->data(), O_CLOEXEC);
+    if (made < 0) return emptyFileHandle();
+    fd.reset(made);
     registerCleanup(*path, path.get());
     return TempFilePtr(path.release(), removeTempFile);
+}
+
+TempFilePtr makeTempFile(const std::string& base) {
+    Descriptor fd(-1);
+    return makeTempFile(base, fd);
 }
 
 void removeTempFile(std::string* path) noexcept {

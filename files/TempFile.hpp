@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "files/Descriptor.hpp"
+
 namespace quelm::files {
 
 /// Owns the path of a temporary file; releasing the holder removes the file.
@@ -14,6 +16,11 @@ using TempFilePtr = std::unique_ptr<std::string, void (*)(std::string*)>;
 /// The file is also removed when SIGINT, SIGTERM or SIGHUP ends the run
 /// while the holder owns it (see SignalCleanup.hpp).
 TempFilePtr makeTempFile(const std::string& base);
+
+/// The same, and `fd` holds the file open for reading and writing (closed on
+/// exec): the file is written only through it, never reopened by name. `fd`
+/// is left alone when no file could be made.
+TempFilePtr makeTempFile(const std::string& base, Descriptor& fd);
 
 /// The deleter of TempFilePtr: removes the file when the path names a regular
 /// file, leaves anything else alone, and frees the path. Never throws.

@@ -397,9 +397,10 @@ TEST_F(CertificateTest, ACertificateInADirectoryOthersControlIsCombinedInTmp) {
         const char* name;
         fs::perms mode;
         uid_t owner;
-    } cases[] = {{"writable by others", static_cast<fs::perms>(0777), 0},
-                 {"writable by the group", static_cast<fs::perms>(0775), 0},
-                 {"owned by another user", static_cast<fs::perms>(0755), 1234}};
+        gid_t group;
+    } cases[] = {{"writable by others", static_cast<fs::perms>(0777), 0, 0},
+                 {"writable by the group", static_cast<fs::perms>(0775), 0, 1234},
+                 {"owned by another user", static_cast<fs::perms>(0755), 1234, 0}};
     // The cert's name is unique to this run, so its leftovers in /tmp would show.
     const std::string name = dir.filename().string() + ".pem";
     for (const auto& c : cases) {
@@ -408,7 +409,7 @@ TEST_F(CertificateTest, ACertificateInADirectoryOthersControlIsCombinedInTmp) {
         fs::create_directory(open);
         fs::copy_file(dir / "a.pem", open / name);
         fs::permissions(open, c.mode);
-        ASSERT_EQ(::chown(open.c_str(), c.owner, 0), 0);
+        ASSERT_EQ(::chown(open.c_str(), c.owner, c.group), 0);
         journal.clear();
         EXPECT_EQ(run({"-t", "-s", "t-alpha", "--skip-ciphers-protocols", "-p", "TLSv1.2", "-c", "HIGH", "-z",
                        (open / name).string()}),
@@ -670,50 +671,82 @@ TEST_F(MailServer, AFullDiskLeavesNoPartOfTheCombinedFile) {
     EXPECT_THAT(box.calls(), Not(Contains(HasSubstr(" reload"))));
 }
 
-/// qmail's user may write qmail's control directory and points the certificate
-/// in use at a file only root reads: the run fails and that file's content
-/// lands nowhere. Once the link is a file, the same run saves and installs.
-TEST_F(MailServer, QmailCertificateLinkedToARootOnlyFileIsNeverRead) {
-    box.setup("echo root-only > /root/secret && chmod 600 /root/secret\n"
-              "chown 2001:2002 /var/qmail/control\n"
-              "ln -s /root/secret /var/qmail/control/servercert.pem\n"
-              "chown -h 2001:2002 /var/qmail/control/servercert.pem");
-    const std::string gavrel = "gavrel -v -t -z /root/certs/site.crt -k /root/certs/site.key -s qmail "
-                               "--skip-ciphers-protocols\n";
-    const quelm::test::SandboxRun r = run(gavrel +
-                                          R"(echo "linked $?" > "$SANDBOX_DIR/report")"
-                                          "\n"
-                                          R"(ls -A /var/qmail/control >> "$SANDBOX_DIR/report")"
-                                          "\n"
-                                          R"(grep -rl root-only /var/qmail >> "$SANDBOX_DIR/report")"
-                                          "\n"
-                                          R"(stat -c '%n %a %u %g' /root/secret >> "$SANDBOX_DIR/report")"
-                                          "\n"
-                                          R"(cat /root/secret >> "$SANDBOX_DIR/report")"
-                                          "\n"
-                                          "cd /var/qmail/control && rm servercert.pem\n"
-                                          "echo OLD > servercert.pem && chown 2001:2002 servercert.pem\n" +
-                                          gavrel +
-                                          R"(echo "regular $?" >> "$SANDBOX_DIR/report")"
-                                          "\n"
-                                          R"(stat -c '%n %a %u %g' * >> "$SANDBOX_DIR/report")"
-                                          "\n"
-                                          "cat default_servercert.pem");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "OLD\n");
-    EXPECT_THAT(r.err, HasSubstr("DEBUG: ===> failed to configure 'qmail': Can not read the file "
-                                 "'/var/qmail/control/servercert.pem': it is a symbolic link.\n"));
-    EXPECT_EQ(box.read("report"), "linked 1\n"
-                                  "servercert.pem\n"
-                                  "/root/secret 600 0 0\n"
-                                  "root-only\n"
-                                  "regular 0\n"
-                                  "default_servercert.pem 640 2001 2002\n"
-                                  "servercert.pem 640 2001 2002\n");
-    EXPECT_EQ(content(kQmail), content("/root/certs/site.crt") + content("/root/certs/site.key"));
-    // Only the second run reloads qmail.
-    const Strings calls = box.calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "quelmrc qmail reload"), 1);
+/// A directory where a certificate goes that someone other than root
+/// controls; /var/qmail/secret is a file of root and qmail's group (0660).
+struct ForeignDirectory {
+    const char* name;
+    std::string setup; ///< bash
+    const char* service;
+    std::string why; ///< the refusal of the file the certificate goes to
+};
+
+void PrintTo(const ForeignDirectory& c, std::ostream* out) { *out << c.name; }
+
+class ForeignDirectories : public MailServer, public ::testing::WithParamInterface<ForeignDirectory> {};
+
+/// The service is refused before anything there is read, written or made,
+/// and no run waits on a FIFO.
+TEST_P(ForeignDirectories, AreRefusedAndLeftAsTheyWere) {
+    const ForeignDirectory& c = GetParam();
+    box.setup("echo QMAIL-ONLY > /var/qmail/secret && chown 0:2002 /var/qmail/secret && chmod 660 "
+              "/var/qmail/secret\n" +
+              c.setup);
+    const std::string snapshot =
+        R"(find /var/qmail /etc/courier-imap -printf '%p %y %m %u %g %n %s\n' | sort; cat /var/qmail/secret)";
+    const quelm::test::SandboxRun r =
+        run(snapshot +
+            R"( > "$SANDBOX_DIR/before")"
+            "\ntimeout 20 '" +
+            quelm::test::gavrelPath() + "' -t -z /root/certs/site.crt -k /root/certs/site.key -s " + c.service +
+            " --skip-ciphers-protocols\nrc=$?\n" + snapshot +
+            R"( > "$SANDBOX_DIR/after")"
+            "\n(exit $rc)");
+    EXPECT_EQ(r.status, 1);
+    const std::string file = std::string(c.service) == "qmail" ? kQmail : kCourier;
+    EXPECT_EQ(r.err, "ERROR: failed to configure '" + std::string(c.service) + "': Can not write the file '" + file +
+                         "': " + c.why + "\n");
+    EXPECT_EQ(box.read("after"), box.read("before"));
+    EXPECT_THAT(box.read("after"), HasSubstr("QMAIL-ONLY"));
+    EXPECT_THAT(box.calls(), Not(Contains(HasSubstr(" reload"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignDirectories,
+    ::testing::Values(ForeignDirectory{"CourierDirectoryOfAUser", "chown 1000 /etc/courier-imap", "courier",
+                                       "'/etc/courier-imap' on its way is not owned by root."},
+                      ForeignDirectory{"QmailControlQmaildMayWrite",
+                                       "cd /var/qmail/control && echo OLD > servercert.pem && chgrp 2002 . && "
+                                       "chmod 775 .",
+                                       "qmail", "'/var/qmail/control' on its way is writable by group or others."},
+                      ForeignDirectory{"QmailControlOfQmaildWithAFifo",
+                                       "cd /var/qmail/control && mkfifo servercert.pem && chown 2001:2002 . "
+                                       "servercert.pem",
+                                       "qmail", "'/var/qmail/control' on its way is not owned by root."},
+                      ForeignDirectory{"QmailControlQmaildMayWriteWithAHardLink",
+                                       "cd /var/qmail/control && ln /var/qmail/secret servercert.pem && chgrp 2002 . "
+                                       "&& chmod 775 .",
+                                       "qmail", "'/var/qmail/control' on its way is writable by group or others."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// In root's own control directory, a certificate in use that is a hard link
+/// to another file of root's is saved, but not rewritten: that would give
+/// the other file qmail's owner. The failure is reported and nothing else
+/// changes.
+TEST_F(MailServer, AQmailCertificateWithOtherHardLinksIsNotGivenToQmail) {
+    box.setup("echo QMAIL-ONLY > /var/qmail/secret && chown 0:2002 /var/qmail/secret && chmod 660 /var/qmail/secret\n"
+              "ln /var/qmail/secret /var/qmail/control/servercert.pem");
+    const quelm::test::SandboxRun r = run("gavrel -v -t -z /root/certs/site.crt -k /root/certs/site.key -s qmail "
+                                          "--skip-ciphers-protocols\nrc=$?\n"
+                                          "cd /var/qmail/control && stat -c '%n %a %u %g %h' * /var/qmail/secret && "
+                                          "cat * /var/qmail/secret\n(exit $rc)");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("DEBUG: ===> failed to configure 'qmail': Can not write the file '" +
+                                 std::string(kQmail) + "': it has other hard links and would change owner.\n"));
+    EXPECT_EQ(r.out, "default_servercert.pem 640 2001 2002 1\n"
+                     "servercert.pem 660 0 2002 2\n"
+                     "/var/qmail/secret 660 0 2002 2\n"
+                     "QMAIL-ONLY\nQMAIL-ONLY\nQMAIL-ONLY\n");
+    EXPECT_THAT(box.calls(), Not(Contains("quelmrc qmail reload")));
 }
 
 struct Refused {

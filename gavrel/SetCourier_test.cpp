@@ -141,38 +141,43 @@ TEST_F(CourierServer, RootsLinkInRootsDirectoriesIsFollowed) {
     EXPECT_EQ(content(kDir + "pop3d-ssl"), pop3dSsl("TLSv1.2+", "ECDHE+AESGCM"));
 }
 
-/// What the user who owns Courier's directory puts in place of pop3d-ssl.
-struct ForeignLink {
+/// What the user who owns Courier's directory puts there.
+struct UsersDirectory {
     const char* name;
     const char* setup; ///< bash, in the directory
 };
 
-void PrintTo(const ForeignLink& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UsersDirectory& c, std::ostream* out) { *out << c.name; }
 
-class ForeignLinks : public CourierServer, public ::testing::WithParamInterface<ForeignLink> {};
+class UsersDirectories : public CourierServer, public ::testing::WithParamInterface<UsersDirectory> {};
 
-/// Root does not write, or make, a file through a link that someone else
-/// can turn: the file is refused with an error, and nothing outside the
-/// directory changes.
-TEST_P(ForeignLinks, AreRefused) {
+/// Root neither reads nor writes, nor makes, a file in a directory that
+/// someone else controls, through a link there or not: the first file is
+/// refused with an error, and nothing inside or outside the directory
+/// changes.
+TEST_P(UsersDirectories, AreRefused) {
     box.setup("echo SECRET > /root/secret && chmod 600 /root/secret");
     box.setup("cd " + kDir + " && " + GetParam().setup + " && chown -hR 1000 " + kDir);
-    const SandboxRun r = run(R"(ls -lAn --time-style=+ /root > "$SANDBOX_DIR/before")"
-                             "\ngavrel -s courier\nrc=$?\n"
-                             R"(ls -lAn --time-style=+ /root > "$SANDBOX_DIR/after")"
+    const std::string snapshot = "ls -lAn --time-style=+ /root " + kDir + " /run/gavrel 2>&1 | md5sum";
+    const SandboxRun r = run(snapshot +
+                             R"( > "$SANDBOX_DIR/before")"
+                             "\ngavrel -s courier\nrc=$?\n" +
+                             snapshot +
+                             R"( > "$SANDBOX_DIR/after")"
                              "\ncat /root/secret\n(exit $rc)");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: failed to configure 'courier': Can not write the file '" + kDir +
-                         "pop3d-ssl': a link on its way is not followed, as '/etc/courier-imap' is not owned by "
-                         "root.\n");
+                         "imapd-ssl': '/etc/courier-imap' on its way is not owned by root.\n");
     EXPECT_EQ(r.out, "SECRET\n");
     EXPECT_EQ(box.read("after"), box.read("before"));
+    EXPECT_EQ(content(kDir + "imapd-ssl"), kImapdSsl);
     EXPECT_THAT(box.calls(), ::testing::Not(::testing::Contains(HasSubstr("reload"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ForeignLinks,
-                         ::testing::Values(ForeignLink{"ToARootOnlyFile", "ln -sf /root/secret pop3d-ssl"},
-                                           ForeignLink{"ToAMissingPath", "ln -sf /root/made pop3d-ssl"}),
+INSTANTIATE_TEST_SUITE_P(Cases, UsersDirectories,
+                         ::testing::Values(UsersDirectory{"Files", "true"},
+                                           UsersDirectory{"LinkToARootOnlyFile", "ln -sf /root/secret pop3d-ssl"},
+                                           UsersDirectory{"LinkToAMissingPath", "ln -sf /root/made pop3d-ssl"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,20 +1,28 @@
 #include "gavrel/StrongDhCommand.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include <boost/format.hpp>
 
 #include "app/ApplicationError.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 #include "gavrel/settings/DhParams.hpp"
+#include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"
 #include "log/Logger.hpp"
 #include "process/Run.hpp"
 
+using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
-using quelm::files::followRootLinks;
 using quelm::files::Links;
+using quelm::files::requireRootWay;
 
 namespace bp = boost::process;
 using quelm::log::logger;
@@ -34,11 +42,21 @@ void generateDhParams(const std::string& path, unsigned size) {
     FileReplacement out(path, Links::Follow);
     // Refused before a generation that could take minutes.
     out.existing();
-    const std::string& fresh = out.temporaryPath();
-    quelm::process::runAndWait({"openssl", "dhparam", "-out", fresh, std::to_string(size)}, bp::std_out > bp::null,
+    // openssl writes to its standard output, the new file's own descriptor,
+    // and never to a name: no one can put another file in its way.
+    const int fd = out.output();
+    Descriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    const std::unique_ptr<FILE, int (*)(FILE*)> sink(copy.get() < 0 ? nullptr : ::fdopen(copy.get(), "w"),
+                                                     &std::fclose);
+    if (!sink)
+        throw quelm::ApplicationError(
+            (boost::format("Can not write the temporary file for '%1%': %2%.") % path % std::strerror(errno)).str(), 1);
+    copy.release(); // the stream closes it
+    quelm::process::runAndWait({"openssl", "dhparam", std::to_string(size)}, bp::std_out > sink.get(),
                                quelm::process::detail::ThrowCmdLine());
-    // openssl reports success even when it could not write its output.
-    if (!holdsDhParams(fresh, size))
+    // openssl reports success even when it could not write its output. What
+    // it wrote is read back through the descriptor, not by name.
+    if (!holdsDhParams("/proc/self/fd/" + std::to_string(fd), size))
         throw quelm::ApplicationError(
             (boost::format("openssl dhparam wrote no complete DH parameters for '%1%'.") % path).str(), 1);
     out.commit(FileMode{::geteuid(), ::getegid(), 0644});
@@ -48,9 +66,9 @@ bool configureStrongDh(const Command_strong_dh& command) {
     const unsigned size = command.dhparams_size.value();
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Strong DH parameters.";
     const std::string path = dhParamsPath(size);
-    // A link there that others could turn is refused before anything is read
-    // through it, whatever the file it names holds.
-    const std::string target = followRootLinks(path);
+    // A file on a way that others control, or a link there that they could
+    // turn, is refused before anything is read or generated, whatever it holds.
+    const std::string target = requireRootWay(path, Links::Follow);
     // A file without parameters of this size that servers read (emptied by a
     // full disk, say, hand-edited, or of another size) counts as missing.
     if (command.regenerate_dhparams.value() || !holdsDhParams(target, size)) generateDhParams(path, size);

@@ -6,16 +6,17 @@
 
 /// Makes sure the Diffie-Hellman parameters of the chosen size exist,
 /// generating them when missing (no file with parameters of that size that
-/// servers read) or asked for, and hands the size to every selected service. A failed check
-/// or generation leaves the command with its error, as does a link at the
-/// file that root does not control the whole way to (RefusedLink), before
-/// anything is read through it.
+/// servers read) or asked for, and hands the size to every selected service.
+/// A failed check or generation leaves the command with its error, as does a
+/// file the way to which root does not control alone (RefusedWay), before
+/// anything of it is read or generated.
 bool configureStrongDh(const OptionParser::CommandGroup_config::Command_strong_dh& command);
 
 /// Generates parameters of `size` bits with `openssl dhparam` and puts them at
 /// `path` (or the file its links name, where root controls them), readable by
-/// all. They are written to a new file beside it and checked to hold
-/// parameters of that size before they replace it,
+/// all. openssl writes them on its standard output into a new file beside
+/// it, and they are checked to hold parameters of that size before they
+/// replace it,
 /// so a failed or interrupted run never leaves a partial or empty file there.
 /// Something other than a regular file at `path` is refused before openssl
 /// runs. Throws quelm::process::ExitCodeError when openssl fails, its launch

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include <boost/algorithm/string/replace.hpp>
@@ -23,27 +24,26 @@ using quelm::test::readFile;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::Not;
 
 namespace {
 
-/// A stand-in for "openssl dhparam -out" first in PATH; any other call goes
-/// to the openssl after it. It records its arguments, writes a partial file
-/// as the real one would, then, as bin/how says, fails, dies of a signal,
-/// leaves the file empty but reports success (as the real one does on a full
-/// disk), or completes the file with the group of RFC 7919 of that size.
+/// A stand-in for "openssl dhparam SIZE" first in PATH; any other call goes
+/// to the openssl after it. It records its arguments, writes the first line
+/// of its output as the real one would, then, as bin/how says, fails, dies of
+/// a signal, stops there but reports success (as the real one does on a full
+/// disk), or completes its output with the group of RFC 7919 of that size.
 const char* const kFakeOpenssl = R"(#!/bin/sh
-if [ "$1 $2" != "dhparam -out" ]; then PATH=${PATH#*:}; exec openssl "$@"; fi
+if [ "$1 $#" != "dhparam 2" ]; then PATH=${PATH#*:}; exec openssl "$@"; fi
 here=$(dirname "$0")
 echo "$*" >> "$here/calls"
-printf 'partial' > "$3"
+printf 'PARAMETERS %s\n' "$2"
 case $(cat "$here/how" 2>/dev/null) in
     fail) exit 3 ;;
     signal) kill -TERM $$ ;;
-    empty) : > "$3"; exit 0 ;;
+    empty) exit 0 ;;
 esac
-{ printf 'PARAMETERS %s\n' "$4"; PATH=${PATH#*:} openssl genpkey -genparam -algorithm DH -pkeyopt "group:ffdhe$4"; } > "$3"
+PATH=${PATH#*:} openssl genpkey -genparam -algorithm DH -pkeyopt "group:ffdhe$2" 2>/dev/null
 )";
 
 /// The group of RFC 7919 of `size` bits (2048, 3072, 4096, 6144 or 8192) as
@@ -110,8 +110,7 @@ TEST_P(DhGeneration, ReplacesTheTargetOnlyWithCompleteParameters) {
         error = e.what();
     }
     EXPECT_EQ(error, boost::algorithm::replace_all_copy(g.error, "%1%", target));
-    EXPECT_THAT(readFile(dir / "bin" / "calls"),
-                MatchesRegex(g.runs ? "dhparam -out " + target + "\\.[A-Za-z0-9]{6} 4096\n" : ""));
+    EXPECT_EQ(readFile(dir / "bin" / "calls"), g.runs ? "dhparam 4096\n" : "");
     EXPECT_EQ(readFile(target), g.after);
     if (g.error.empty()) {
         struct stat st {};
@@ -175,8 +174,8 @@ protected:
         return run("gavrel " + args + " -s nginx --skip-ciphers-protocols");
     }
 
-    /// The generations.
-    std::vector<std::string> dhparamCalls() const { return callsOf("openssl dhparam -out"); }
+    /// The generations: the check of a file runs no program.
+    std::vector<std::string> dhparamCalls() const { return callsOf("openssl dhparam"); }
 };
 
 struct DhRun {
@@ -202,8 +201,7 @@ TEST_P(DhRuns, HandTheSizeToTheServicesAfterMakingSureTheFileExists) {
     EXPECT_THAT(box.calls(), Contains("quelmrc nginx reload"));
     EXPECT_EQ(listing(kEtc), d.listing);
     if (d.generates) {
-        EXPECT_THAT(dhparamCalls(), ElementsAre(MatchesRegex("openssl dhparam -out " + path + "\\.[A-Za-z0-9]{6} " +
-                                                             std::to_string(d.size))));
+        EXPECT_THAT(dhparamCalls(), ElementsAre("openssl dhparam " + std::to_string(d.size)));
         EXPECT_EQ(content(path), generated(d.size));
         EXPECT_EQ(mode(path), "644\n");
         EXPECT_THAT(r.err, HasSubstr("DEBUG: Generate DH parameters.\n"));
@@ -316,26 +314,58 @@ TEST_F(StrongDh, ALinkedFileIsRegeneratedThroughTheLink) {
     EXPECT_EQ(box.read("kind"), "symbolic link\n");
     EXPECT_EQ(content("/etc/ssl/dh/params.pem"), generated(2048));
     EXPECT_EQ(listing("/etc/ssl/dh"), "params.pem\n");
-    EXPECT_THAT(dhparamCalls(),
-                ElementsAre(MatchesRegex("openssl dhparam -out /etc/ssl/dh/params.pem\\.[A-Za-z0-9]{6} 2048")));
+    EXPECT_THAT(dhparamCalls(), ElementsAre("openssl dhparam 2048"));
 }
 
-/// A link that another user could turn is refused before anything is read
-/// through it, even when the file it names holds complete parameters:
-/// nothing is generated and no service is pointed at it.
-TEST_F(StrongDh, ALinkAnotherUserCouldTurnIsRefused) {
+/// A way to the parameter file that someone other than root controls.
+struct ForeignWay {
+    const char* name;
+    std::string setup; ///< bash; /root/dh.pem holds complete parameters
+    std::string args;
+    std::string why;     ///< the refusal, after the file's name
+    bool present = true; ///< whether the parameter file is there
+};
+
+void PrintTo(const ForeignWay& c, std::ostream* out) { *out << c.name; }
+
+class ForeignWays : public StrongDh, public ::testing::WithParamInterface<ForeignWay> {};
+
+/// The file is refused before anything of it is read or generated, whatever
+/// it holds: openssl never runs, nothing is made, and no service is pointed
+/// at it.
+TEST_P(ForeignWays, AreRefusedBeforeAnythingIsReadOrGenerated) {
+    const ForeignWay& c = GetParam();
     file("/root/dh.pem", kExisting);
-    box.setup("ln -s /root/dh.pem " + kEtc + "dhparams2048.pem && chown -hR 1000 " + kEtc);
-    keep("/root/dh.pem");
-    const quelm::test::SandboxRun r = tool("-D");
+    box.setup(c.setup);
+    keep("/root/dh.pem").list("/run/gavrel");
+    const quelm::test::SandboxRun r = tool(c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR: Can not write the file '" + kEtc +
-                         "dhparams2048.pem': a link on its way is not followed, as '/usr/local/qlm/etc' is not owned "
-                         "by root.\n");
-    EXPECT_THAT(dhparamCalls(), ElementsAre());
+    EXPECT_EQ(r.err, "ERROR: Can not write the file '" + kEtc + "dhparams2048.pem': " + c.why + "\n");
+    EXPECT_THAT(callsOf("openssl"), ElementsAre());
     EXPECT_EQ(content("/root/dh.pem"), kExisting);
+    EXPECT_EQ(content(kEtc + "dhparams2048.pem"), c.present ? kExisting : "");
+    EXPECT_EQ(listing(kEtc), c.present ? "dhparams2048.pem\n" : "");
+    EXPECT_EQ(listing("/run/gavrel"), "");
     EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
+    EXPECT_THAT(box.calls(), Not(Contains("quelmrc nginx reload")));
 }
+
+const std::string kNotRoots = "'/usr/local/qlm/etc' on its way is not owned by root.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignWays,
+    ::testing::Values(
+        ForeignWay{"UsersDirectory", "cp /root/dh.pem " + kEtc + "dhparams2048.pem && chown 1000 " + kEtc, "-D",
+                   kNotRoots},
+        ForeignWay{"UsersDirectoryRegenerated", "cp /root/dh.pem " + kEtc + "dhparams2048.pem && chown 1000 " + kEtc,
+                   "-D -G", kNotRoots},
+        ForeignWay{"UsersEmptyDirectory", "chown 1000 " + kEtc, "-D", kNotRoots, false},
+        ForeignWay{"DirectoryItsGroupMayWrite",
+                   "cp /root/dh.pem " + kEtc + "dhparams2048.pem && chgrp 1000 " + kEtc + " && chmod 775 " + kEtc, "-D",
+                   "'/usr/local/qlm/etc' on its way is writable by group or others."},
+        ForeignWay{"LinkInAUsersDirectory", "ln -s /root/dh.pem " + kEtc + "dhparams2048.pem && chown -hR 1000 " + kEtc,
+                   "-D", "a link on its way is not followed, as '/usr/local/qlm/etc' is not owned by root."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 /// openssl reports success on a full disk although it wrote nothing: the old
 /// parameters stay and the run fails.

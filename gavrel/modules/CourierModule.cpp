@@ -31,7 +31,9 @@ using quelm::files::installFile;
 using quelm::files::LineReader;
 using quelm::files::Links;
 using quelm::files::openRegularFile;
+using quelm::files::requireRootWay;
 using quelm::files::TempFilePtr;
+using quelm::files::Use;
 
 namespace fs = std::filesystem;
 
@@ -40,21 +42,15 @@ namespace {
 /// Replaces `destination` with a copy of `source` as copying over it would:
 /// an existing file keeps its mode and owner, a new one takes the source's
 /// mode and root as owner. The copy is moved into place whole, and a symbolic
-/// link at the destination is replaced, not followed.
+/// link at the destination is replaced, not followed. Only root may control
+/// the way to either file: nothing is read from one that others could swap.
 void copyOver(const std::string& source, const std::string& destination) {
+    const std::string from = requireRootWay(source, Links::Follow, Use::Read);
     FileReplacement out(destination, Links::Replace);
-    FileMode mode{0, 0, 0};
-    if (const std::optional<struct stat> old = out.existing()) {
-        mode = FileMode{old->st_uid, old->st_gid, static_cast<mode_t>(old->st_mode & 0777)};
-    } else {
-        struct stat st {};
-        if (::stat(source.c_str(), &st) != 0)
-            throw quelm::ApplicationError(
-                (boost::format("Can not read the file '%1%': %2%.") % source % std::strerror(errno)).str(), 1);
-        mode.bits = st.st_mode & 0777;
-    }
-    out.copyFile(source);
-    out.commit(mode);
+    const struct stat* old = out.existing();
+    const struct stat copied = out.copyFile(from);
+    out.commit(old ? FileMode{old->st_uid, old->st_gid, static_cast<mode_t>(old->st_mode & 0777)}
+                   : FileMode{0, 0, static_cast<mode_t>(copied.st_mode & 0777)});
 }
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
@@ -172,8 +168,10 @@ bool CourierModule::commit() {
     bool edited = false;
     for (Config_& config : configs_) {
         const std::string path = inConfigDir(config.name);
-        std::vector<Directive> directives = forEveryLine(path, config.directives);
+        const std::vector<Directive> queued = std::move(config.directives);
         config.directives.clear();
+        // Nothing of the file is read unless only root controls the way to it.
+        std::vector<Directive> directives = forEveryLine(requireRootWay(path, Links::Follow), queued);
         if (updateConfigFile(ConfigFile{path, {}, {}}, directives)) edited = true;
     }
     return edited;

@@ -274,6 +274,23 @@ INSTANTIATE_TEST_SUITE_P(
                                "644 0 0", "mine\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// A user who owns the parameters' directory could swap the file for a link
+/// to one only root reads: nothing is read from there, nor copied.
+TEST(CourierModuleSandbox, ParametersInAUsersDirectoryAreNotCopied) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    runningCourier(box);
+    box.setup("chown 1000 /usr/local/qlm/etc");
+    const auto r = quelm::test::runDriverThen(box, "dh courier 2048 commit",
+                                              R"(ls /usr/share | grep dhparams > "$SANDBOX_DIR/share")");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ERROR: failed to configure 'courier': Can not read the file "
+                     "'/usr/local/qlm/etc/dhparams2048.pem': '/usr/local/qlm/etc' on its way is not owned by root.\n"
+                     "exit 1\n");
+    EXPECT_EQ(box.read("share"), "");
+    EXPECT_THAT(box.calls(), ::testing::Not(::testing::Contains(::testing::HasSubstr("reload"))));
+}
+
 TEST(CourierModuleSandbox, CertificateUnderBothKeysIsInstalledAndCommittedOnce) {
     REQUIRE_SANDBOX();
     quelm::test::Sandbox box;

@@ -59,5 +59,5 @@ private:
 std::vector<std::string>& changedServices();
 
 /// Logs that `service` could not be configured (at DEBUG; at ERROR for a
-/// quelm::files::RefusedLink) and sets exit code 1.
+/// quelm::files::RefusedWay) and sets exit code 1.
 void reportFailure(const std::string& service, const std::exception& error);

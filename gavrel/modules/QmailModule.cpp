@@ -23,6 +23,7 @@ using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
 using quelm::files::Links;
+using quelm::files::requireRootWay;
 using quelm::files::TempFilePtr;
 
 namespace fs = std::filesystem;
@@ -78,6 +79,9 @@ bool QmailModule::commit() { return false; }
 bool QmailModule::onSetCertificate(const TempFilePtr& certificate) {
     const std::string saved = (fs::path(controlDir_) / "default_servercert.pem").string();
     const std::string used = (fs::path(controlDir_) / "servercert.pem").string();
+    // qmail's files are read, saved and replaced by name in its control
+    // directory: nothing there is touched unless only root controls the way.
+    requireRootWay(used, Links::Replace);
 
     struct stat st {};
     const bool savedPresent = ::lstat(saved.c_str(), &st) == 0;

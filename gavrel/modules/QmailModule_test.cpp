@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-/// qmail's user owns the control directory and points names in it at a file
-/// only root may read.
+/// Names in qmail's control directory, qmail's user's, point at a file only
+/// root may read; or that user owns the directory itself.
 struct Linked {
     const char* name;
     const char* setup; ///< bash run in the control directory
@@ -138,7 +138,7 @@ TEST_P(QmailLinks, AreNeverReadThrough) {
     qmailServer(box, "", kQmailAccounts);
     box.setup(std::string("umask 022 && echo SECRET > /root/secret && chmod 600 /root/secret\n"
                           "cd /var/qmail/control\n") +
-              c.setup + "\nchown -h 2001:2002 . *");
+              c.setup + "\nchown -h 2001:2002 *");
     const auto r = box.run(driverLine(std::string("certificate qmail ") + c.cert + " commit") +
                            "cd /var/qmail/control\n"
                            "for f in * /root/secret; do\n"
@@ -174,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                "File exists [/var/qmail/control/servercert.pem] [/var/qmail/control/default_servercert.pem]\n"
                "exit 1\n",
                "default_servercert.pem -> /root/secret\nservercert.pem 644 2001 2002 OLD\n"
-               "/root/secret 600 0 0 SECRET\n"}),
+               "/root/secret 600 0 0 SECRET\n"},
+        // Where qmail's user controls the way, nothing there is touched.
+        Linked{"DirectoryOfQmailsUser", "echo OLD > servercert.pem\nchown 2001:2002 .", "/root/a.pem",
+               "ERROR: failed to configure 'qmail': Can not write the file '/var/qmail/control/servercert.pem': "
+               "'/var/qmail/control' on its way is not owned by root.\nexit 1\n",
+               "servercert.pem 644 2001 2002 OLD\n/root/secret 600 0 0 SECRET\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {

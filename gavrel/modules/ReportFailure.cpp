@@ -3,17 +3,16 @@
 #include <boost/format.hpp>
 
 #include "app/ExitCodeSink.hpp"
-#include "files/FileReplacement.hpp"
+#include "files/RootWay.hpp"
 #include "log/Logger.hpp"
 
-using quelm::files::FileReplacement;
-using quelm::files::RefusedLink;
+using quelm::files::RefusedWay;
 
 void reportFailure(const std::string& service, const std::exception& error) {
     const std::string text = (boost::format("failed to configure '%1%': %2%") % service % error.what()).str();
-    // A file refused for a link that others could turn is shown without
-    // --verbose: someone placed it on root's way.
-    if (dynamic_cast<const RefusedLink*>(&error))
+    // A file refused because others control the way to it is shown without
+    // --verbose: someone placed it, or a link, on root's way.
+    if (dynamic_cast<const RefusedWay*>(&error))
         BOOST_LOG_SEV(quelm::log::logger(), quelm::log::ERROR) << text;
     else
         BOOST_LOG_SEV(quelm::log::logger(), quelm::log::DEBUG) << "===> " << text;

@@ -1,7 +1,6 @@
 #include "gavrel/settings/ConfigFile.hpp"
 
 #include "app/ApplicationError.hpp"
-#include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"
 #include "files/LineReader.hpp"
 
@@ -16,7 +15,6 @@
 
 #include <boost/format.hpp>
 
-using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
 using quelm::files::LineReader;
@@ -91,33 +89,24 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
     // Held from the read to the rename, so that runs updating this file take turns.
     FileReplacement out(file.path, Links::Follow);
 
-    // Non-blocking, so that a FIFO at the path is refused rather than waited
-    // on. Its links were followed already, where root controls them: a link
-    // there now was put there since, and is not followed.
-    Descriptor in(::open(out.target().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    struct stat status {};
-    if (in.get() < 0) {
-        if (errno == ELOOP) fail(file.path, "a symbolic link took its place");
-        if (errno != ENOENT && errno != ENOTDIR) fail(file.path, errno);
-    } else {
-        if (::fstat(in.get(), &status) != 0) fail(file.path, errno);
-        if (S_ISDIR(status.st_mode)) fail(file.path, EISDIR);
-        if (!S_ISREG(status.st_mode)) fail(file.path, "not a regular file");
-    }
+    // Opened once, without following a link or waiting on a FIFO; anything
+    // but a regular file is refused.
+    const struct stat* existing = out.existing(quelm::files::Use::Read);
+    const int in = out.existingDescriptor();
 
     // The output is written only from the first changed line on: unchanged
     // stretches of the input are copied by the kernel, up to each changed
     // line and, once every directive found its line, to the end.
     bool edited = false;
     off_t copied = 0;
-    if (in.get() >= 0) {
-        LineReader reader(in.get());
+    if (in >= 0) {
+        LineReader reader(in);
         std::string_view line;
         off_t offset = 0;
         std::string text;
         while (!directives.empty() && reader.next(line, offset)) {
             if (!editLine(line, directives, text)) continue;
-            out.copy(in.get(), copied, offset - copied, file.path);
+            out.copy(in, copied, offset - copied, file.path);
             text += '\n';
             out.write(text);
             copied = offset + static_cast<off_t>(line.size()) + 1;
@@ -127,10 +116,10 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
     }
     if (!edited && directives.empty()) return false;
 
-    if (in.get() >= 0) {
-        const off_t rest = out.copy(in.get(), copied, -1, file.path);
+    if (in >= 0) {
+        const off_t rest = out.copy(in, copied, -1, file.path);
         char last = '\n';
-        if (rest > 0 && ::pread(in.get(), &last, 1, copied + rest - 1) != 1) fail(file.path, errno);
+        if (rest > 0 && ::pread(in, &last, 1, copied + rest - 1) != 1) fail(file.path, errno);
         if (last != '\n') out.write("\n", 1);
     }
     if (!directives.empty()) {
@@ -140,8 +129,8 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
         for (const std::string& line : file.footer) block += line + '\n';
         out.write(block);
     }
-    if (in.get() >= 0)
-        out.commit(FileMode{status.st_uid, status.st_gid, static_cast<mode_t>(status.st_mode & 07777)});
+    if (existing)
+        out.commit(FileMode{existing->st_uid, existing->st_gid, static_cast<mode_t>(existing->st_mode & 07777)});
     else
         out.commit(FileMode{::geteuid(), ::getegid(), newFileMode()});
     return true;

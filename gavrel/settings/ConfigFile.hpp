@@ -30,10 +30,10 @@ bool lineCarriesKey(std::string_view line, const std::string& key);
 /// (see lineCarriesKey; indentation kept, the rest of the line replaced) and
 /// appends the directives that found no line, framed by the header and
 /// footer. A missing file is created; a symbolic link is followed and the
-/// file it names rewritten, but only where root controls the whole way to
-/// it (see followRootLinks): otherwise the file is refused (RefusedLink) and
-/// nothing is read, written or created. Consumes `directives`: each one is
-/// removed as it matches a line.
+/// file it names rewritten. Only root may control the way to the file (see
+/// quelm::files::requireRootWay): otherwise the file is refused (RefusedWay)
+/// and nothing is read, written or created. Consumes `directives`: each one
+/// is removed as it matches a line.
 ///
 /// The file is processed line by line, so memory is bounded by its longest
 /// line, not its size, and it is read only up to the line of the last
