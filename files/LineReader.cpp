@@ -24,7 +24,7 @@ bool LineReader::next(std::string_view& line, off_t& offset) {
             line = std::string_view(start, std::min(part, keep_));
             cut_ = part > keep_;
             begin_ += part + 1;
-            return true;
+            return kept(line);
         }
         held_.append(start, std::min(part, keep_ - held_.size()));
         length += part;
@@ -40,6 +40,11 @@ bool LineReader::next(std::string_view& line, off_t& offset) {
     }
     line = held_;
     cut_ = length > held_.size();
+    return kept(line);
+}
+
+bool LineReader::kept(std::string_view line) {
+    cutBlank_ = cut_ && line.find_first_not_of(" \t") == std::string_view::npos;
     return true;
 }
 

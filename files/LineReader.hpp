@@ -28,10 +28,16 @@ public:
     /// Whether the line last returned was longer than what was kept of it.
     bool cut() const { return cut_; }
 
+    /// Whether the line last returned was cut before anything but blanks and
+    /// tabs: no key on it can be judged from what was kept.
+    bool cutInIndentation() const { return cutBlank_; }
+
     /// The errno value of a read that failed; 0 while none did.
     int error() const { return error_; }
 
 private:
+    /// Notes what was kept of the line returned; true.
+    bool kept(std::string_view line);
     /// Reads the next block; false at the end of the file or on an error.
     bool fill();
 
@@ -43,6 +49,7 @@ private:
     off_t blockOffset_ = 0; ///< where block_ starts in the file
     std::string held_;      ///< what is kept of a line that spans blocks
     bool cut_ = false;
+    bool cutBlank_ = false;
     int error_ = 0;
 };
 

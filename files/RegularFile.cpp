@@ -17,6 +17,10 @@ std::string describe(int error) { return std::generic_category().message(error);
 
 } // namespace
 
+quelm::ApplicationError readError(const std::string& path, const std::string& reason) {
+    return quelm::ApplicationError("Can not read the file '" + path + "': " + reason + ".", 1);
+}
+
 int openRegularFile(const std::string& path, FileText& file) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "app/ApplicationError.hpp"
+
 namespace quelm::files {
 
 /// What reading a file at a path gave.
@@ -14,6 +16,10 @@ struct FileText {
 
     bool read() const { return !missing && failure.empty(); }
 };
+
+/// The error of a file that could not be read: "Can not read the file
+/// '<path>': <reason>.", exit code 1.
+quelm::ApplicationError readError(const std::string& path, const std::string& reason);
 
 /// Opens the regular file at `path` for reading (symbolic links followed),
 /// closed on exec. Opens it without waiting, so that a FIFO in its place is

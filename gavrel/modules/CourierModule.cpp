@@ -31,6 +31,7 @@ using quelm::files::installFile;
 using quelm::files::LineReader;
 using quelm::files::Links;
 using quelm::files::openRegularFile;
+using quelm::files::readError;
 using quelm::files::requireRootWay;
 using quelm::files::TempFilePtr;
 using quelm::files::Use;
@@ -53,10 +54,6 @@ void copyOver(const std::string& source, const std::string& destination) {
                    : FileMode{0, 0, static_cast<mode_t>(copied.st_mode & 0777)});
 }
 
-[[noreturn]] void fail(const std::string& path, const std::string& reason) {
-    throw quelm::ApplicationError((boost::format("Can not read the file '%1%': %2%.") % path % reason).str(), 1);
-}
-
 /// What is kept of one line while counting: enough for any key after any
 /// sane indentation, so that a long line costs no more than this.
 constexpr std::size_t kKeptOfALine = 1 << 16;
@@ -77,8 +74,8 @@ std::vector<Directive> forEveryLine(const std::string& path, const std::vector<D
         off_t offset = 0;
         while (reader.next(line, offset)) {
             // A line cut short within its indentation cannot be judged.
-            if (reader.cut() && line.find_first_not_of(" \t") == std::string_view::npos)
-                fail(path, "a line is indented by more than " + std::to_string(kKeptOfALine) + " bytes");
+            if (reader.cutInIndentation())
+                throw readError(path, "a line is indented by more than " + std::to_string(kKeptOfALine) + " bytes");
             // The editor gives a line to the first directive that it carries.
             for (std::size_t i = 0; i < queued.size(); ++i) {
                 if (lineCarriesKey(line, queued[i].key)) {
@@ -87,7 +84,7 @@ std::vector<Directive> forEveryLine(const std::string& path, const std::vector<D
                 }
             }
         }
-        if (reader.error()) fail(path, std::strerror(reader.error()));
+        if (reader.error()) throw readError(path, std::strerror(reader.error()));
     }
     std::vector<Directive> directives;
     for (std::size_t i = 0; i < queued.size(); ++i)

@@ -17,12 +17,14 @@
 #include "app/ApplicationError.hpp"
 #include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"
+#include "files/RegularFile.hpp"
 #include "process/QmailService.hpp"
 
 using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
 using quelm::files::Links;
+using quelm::files::readError;
 using quelm::files::requireRootWay;
 using quelm::files::TempFilePtr;
 
@@ -34,10 +36,6 @@ quelm::ApplicationError failure(const char* format, const std::string& name) {
     return quelm::ApplicationError((boost::format(format) % name).str(), 1);
 }
 
-quelm::ApplicationError unreadable(const std::string& path, const std::string& reason) {
-    return quelm::ApplicationError((boost::format("Can not read the file '%1%': %2%.") % path % reason).str(), 1);
-}
-
 /// Opens the certificate at `path` for reading, or gives -1 when nothing
 /// stands there. qmail's user may write the control directory and point a
 /// name anywhere, so a symbolic link is never followed: it is refused. Any
@@ -47,7 +45,7 @@ int openCertificate(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && errno == ELOOP) throw failure("Can not read the file '%1%': it is a symbolic link.", path);
     if (fd < 0 && errno == ENOENT) return -1;
-    if (fd < 0) throw unreadable(path, std::strerror(errno));
+    if (fd < 0) throw readError(path, std::strerror(errno));
     struct stat st {};
     std::string reason;
     if (::fstat(fd, &st) != 0)
@@ -57,7 +55,7 @@ int openCertificate(const std::string& path) {
     else
         reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     ::close(fd);
-    throw unreadable(path, reason);
+    throw readError(path, reason);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/ApplicationError.hpp"
 #include "files/FileReplacement.hpp"
 #include "files/LineReader.hpp"
+#include "files/RegularFile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,13 +23,9 @@ using quelm::files::Links;
 
 namespace {
 
-const char* const kRead = "Can not read the file '%1%': %2%.";
-
-[[noreturn]] void fail(const std::string& path, const std::string& reason) {
-    throw quelm::ApplicationError((boost::format(kRead) % path % reason).str(), 1);
+[[noreturn]] void fail(const std::string& path, int error) {
+    throw quelm::files::readError(path, std::strerror(error));
 }
-
-[[noreturn]] void fail(const std::string& path, int error) { fail(path, std::strerror(error)); }
 
 /// Permission bits of a newly created file: 0666 less the umask, and never
 /// writable by group or others, since even under umask 0 a root run must not

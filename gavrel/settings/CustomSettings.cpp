@@ -106,7 +106,7 @@ std::string parseLines(int fd, Parser& parser) {
     off_t offset = 0;
     while (reader.next(line, offset)) {
         // A long line is passed over unless it might be one that counts.
-        if (reader.cut() && (parser.counts(line) || line.find_first_not_of(" \t") == std::string_view::npos))
+        if (reader.cut() && (parser.counts(line) || reader.cutInIndentation()))
             return "a line longer than " + std::to_string(kLongestLine) + " bytes";
         parser.take(line);
     }
