@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "app/ExitCodeSink.hpp"
 #include "log/SeverityLevel.hpp"
 

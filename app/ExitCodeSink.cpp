@@ -1,6 +1,6 @@
 #include "app/ExitCodeSink.hpp"
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 
 namespace quelm {
 

@@ -9,7 +9,7 @@
 
 #include <boost/format.hpp>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "files/CopyBytes.hpp"
 #include "files/SignalCleanup.hpp"
 

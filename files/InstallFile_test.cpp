@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace quelm::files {

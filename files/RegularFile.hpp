@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 
 namespace quelm::files {
 

@@ -4,7 +4,7 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 
 namespace quelm::files {
 

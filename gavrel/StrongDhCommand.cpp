@@ -10,7 +10,7 @@
 
 #include <boost/format.hpp>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
 #include "gavrel/settings/DhParams.hpp"
 #include "files/Descriptor.hpp"

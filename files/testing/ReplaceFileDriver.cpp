@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "files/FileReplacement.hpp"
 
 using quelm::files::FileMode;

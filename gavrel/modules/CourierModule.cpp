@@ -14,7 +14,7 @@
 #include <boost/algorithm/string/join.hpp>
 #include <boost/format.hpp>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "gavrel/settings/DhParams.hpp"
 #include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"

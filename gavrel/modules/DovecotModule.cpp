@@ -5,7 +5,7 @@
 
 #include <boost/algorithm/string/join.hpp>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "gavrel/settings/DhParams.hpp"
 #include "files/InstallFile.hpp"
 #include "process/DovecotService.hpp"

@@ -2,7 +2,7 @@
 
 #include <boost/format.hpp>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "gavrel/modules/ApacheModule.hpp"
 #include "gavrel/modules/CourierModule.hpp"
 #include "gavrel/modules/DovecotModule.hpp"

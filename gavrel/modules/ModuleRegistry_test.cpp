@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "gavrel/modules/ApacheModule.hpp"
 #include "gavrel/modules/CourierModule.hpp"
 #include "gavrel/modules/DovecotModule.hpp"

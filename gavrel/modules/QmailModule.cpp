@@ -14,7 +14,7 @@
 
 #include <boost/format.hpp>
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"
 #include "files/RegularFile.hpp"

@@ -1,6 +1,6 @@
 #include "gavrel/settings/ConfigFile.hpp"
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "files/FileReplacement.hpp"
 #include "files/LineReader.hpp"
 #include "files/RegularFile.hpp"

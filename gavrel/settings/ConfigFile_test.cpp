@@ -1,6 +1,6 @@
 #include "gavrel/settings/ConfigFile.hpp"
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/sandbox/Sandbox.hpp"
 

@@ -3,7 +3,7 @@
 /// Prints "changed" or "unchanged"; an error goes to stderr with a non-zero
 /// exit status.
 
-#include "app/ApplicationError.hpp"
+#include "error/ApplicationError.hpp"
 #include "gavrel/settings/ConfigFile.hpp"
 
 #include <iostream>
