@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "process/ChildHook.hpp"
-
 namespace quelm::files {
 
 namespace {
@@ -76,20 +74,6 @@ extern "C" void onSignal(int signal) {
     ::sigprocmask(SIG_UNBLOCK, &self, nullptr);
 }
 
-void watchChild(pid_t pid, bool running) {
-    if (running) {
-        for (std::atomic<pid_t>& slot : children) {
-            pid_t none = 0;
-            if (slot.compare_exchange_strong(none, pid)) return;
-        }
-    } else {
-        for (std::atomic<pid_t>& slot : children) {
-            pid_t known = pid;
-            if (slot.compare_exchange_strong(known, 0)) return;
-        }
-    }
-}
-
 } // namespace
 
 void installSignalCleanup() {
@@ -105,7 +89,20 @@ void installSignalCleanup() {
             continue;
         ::sigaction(signal, &action, nullptr);
     }
-    quelm::process::setChildHook(watchChild);
+}
+
+void watchChild(pid_t pid, bool running) noexcept {
+    if (running) {
+        for (std::atomic<pid_t>& slot : children) {
+            pid_t none = 0;
+            if (slot.compare_exchange_strong(none, pid)) return;
+        }
+    } else {
+        for (std::atomic<pid_t>& slot : children) {
+            pid_t known = pid;
+            if (slot.compare_exchange_strong(known, 0)) return;
+        }
+    }
 }
 
 namespace {

@@ -16,9 +16,13 @@ namespace quelm::files {
 /// advance and calls unlink, flock, fstat, lstat, kill and waitpid. A signal
 /// that was ignored when the handlers were installed stays ignored.
 
-/// Installs the handlers and watches the programs that the process library
-/// starts. Safe to call more than once.
+/// Installs the handlers. Safe to call more than once.
 void installSignalCleanup();
+
+/// Notes that the program `pid` runs (`running` true) or has ended, so that
+/// a signal ends it first. The program that starts children hands this to
+/// its process library.
+void watchChild(pid_t pid, bool running) noexcept;
 
 /// Registers a file for removal on a signal, on behalf of `owner`, which
 /// calls unregisterCleanup once the file is gone, or before it is renamed

@@ -14,6 +14,7 @@
 #include "files/FileLock.hpp"
 #include "files/TempFile.hpp"
 #include "tests/support/TempDir.hpp"
+#include "process/ChildHook.hpp"
 #include "process/Run.hpp"
 
 namespace quelm::files {
@@ -48,6 +49,7 @@ protected:
     // Whatever the test runner ignores, the run starts with the disposition the case needs.
     ::signal(i.signal, i.how == How::Ignored ? SIG_IGN : SIG_DFL);
     installSignalCleanup();
+    quelm::process::setChildHook(watchChild);
     {
         const TempFilePtr file = makeTempFile((dir / "ssl.conf").string());
         std::ofstream(dir / "temp") << *file;

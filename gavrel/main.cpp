@@ -4,12 +4,14 @@
 #include "gavrel/OptionParser.hpp"
 #include "files/SignalCleanup.hpp"
 #include "log/GlobalManager.hpp"
+#include "process/ChildHook.hpp"
 
 using quelm::files::installSignalCleanup;
 
 int main(int argc, char** argv) {
     // An interrupted run removes its temporary files and ends the programs it started.
     installSignalCleanup();
+    quelm::process::setChildHook(quelm::files::watchChild);
     auto logManager = std::make_unique<quelm::log::GlobalManager>();
     logManager->initConsole();
     std::unique_ptr<OptionParser> parser = makeOptionParser();
