@@ -44,11 +44,13 @@ std::uint64_t hash(const std::string& text, std::uint64_t h = 146959810393466560
 /// root's.
 void makeLockDir(const std::string& path) {
     const std::string dir = FileLock::kLockDir;
-    const auto require = [&path](const std::string& file) {
-        const RootWay way = traceRootWay(file, Rule::File, Links::Follow);
-        if (way.way) throw RefusedWay((boost::format("Can not lock the file '%1%': %2%.") % path % refusal(way)).str());
+    const auto require = [&path](const std::string& file, Rule rule) {
+        const RootWay way = traceRootWay(file, rule, Links::Follow);
+        if (way.way)
+            throw RefusedWay((boost::format("Can not lock the file '%1%': %2%.") % path % refusal(way)).str(),
+                             refusal(way));
     };
-    require(dir);
+    require(dir, Rule::File);
     for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
         const std::string part = dir.substr(0, slash);
         const mode_t mode = slash == std::string::npos ? 0700 : 0755;
@@ -58,9 +60,8 @@ void makeLockDir(const std::string& path) {
             fail(path, errno);
         if (slash == std::string::npos) break;
     }
-    // Lock files come and go there, so it is judged as for a new file, by a
-    // name that no run makes.
-    require(dir + "/.new");
+    // Lock files come and go there.
+    require(dir, Rule::Directory);
 }
 
 } // namespace

@@ -107,6 +107,42 @@ TEST_F(FileLockTest, ARunEndedWhileWaitingLeavesTheHoldersLock) {
     EXPECT_EQ(readFile(path), "a 1\n");
 }
 
+/// What stands at the lock directory before a run.
+struct LockDir {
+    const char* name;
+    const char* setup; ///< bash
+    const char* why;   ///< the end of the refusal
+};
+
+void PrintTo(const LockDir& c, std::ostream* os) { *os << c.name; }
+
+class BadLockDirectories : public ::testing::TestWithParam<LockDir> {};
+
+/// Another user could add, swap or remove the locks there: the file is
+/// refused, and nothing is written or made.
+TEST_P(BadLockDirectories, RefuseTheFile) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    box.setup(std::string("echo old > /etc/f && echo new > /etc/f.new\n") + GetParam().setup);
+    const quelm::test::SandboxRun r =
+        box.run(std::string("'") + REPLACE_DRIVER + "' /etc/f.new /etc/f follow 0 0 644\nrc=$?\ncat /etc/f\n" +
+                "find /run/gavrel/ /etc/u -mindepth 1 2>/dev/null\nexit $rc");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("Can not lock the file '/etc/f': ") + GetParam().why + ".\n");
+    EXPECT_EQ(r.out, "old\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadLockDirectories,
+                         ::testing::Values(LockDir{"AnotherUsers", "mkdir -m 700 /run/gavrel && chown 1000 /run/gavrel",
+                                                   "'/run/gavrel' on its way is not owned by root"},
+                                           LockDir{"WritableByOthers", "mkdir -m 1777 /run/gavrel",
+                                                   "'/run/gavrel' on its way is writable by group or others"},
+                                           LockDir{
+                                               "LinkIntoAnotherUsersDirectory",
+                                               "mkdir -m 700 /etc/u && chown 1000 /etc/u && ln -s /etc/u /run/gavrel",
+                                               "a link on its way is not followed, as '/etc/u' is not owned by root"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace quelm::files

@@ -11,6 +11,7 @@
 
 #include "error/ApplicationError.hpp"
 #include "files/CopyBytes.hpp"
+#include "files/RootFile.hpp"
 #include "files/SignalCleanup.hpp"
 
 namespace quelm::files {
@@ -20,10 +21,12 @@ namespace {
 const char* const kCreateTemp = "Can not create temporary file for '%1%'.";
 const char* const kOwner = "Can't change owner for the file '%1%'.";
 const char* const kPermissions = "Can't change permissions for the file '%1%'.";
-const char* const kRead = "Can not read the file '%1%': %2%.";
 const char* const kWriteTemp = "Can not write the temporary file for '%1%': %2%.";
 const char* const kWrite = "Can not write the file '%1%': %2%.";
 const char* const kKept = "Can not write the file '%1%': %2%; its old content is kept in '%3%'.";
+
+[[noreturn]] void failRead(const std::string& path, const std::string& reason) { throw readError(path, reason); }
+[[noreturn]] void failRead(const std::string& path, int error) { failRead(path, std::strerror(error)); }
 
 [[noreturn]] void fail(const char* format, const std::string& path) {
     throw quelm::ApplicationError((boost::format(format) % path).str(), 1);
@@ -48,28 +51,26 @@ void syncDirectory(const std::string& file) {
 } // namespace
 
 FileReplacement::FileReplacement(const std::string& path, Links links)
-    : path_(path), links_(links), target_(requireRootWay(path, links)), lock_(target_), temp_(emptyFileHandle()),
-      out_(-1), in_(-1) {}
+    : path_(path), links_(links), target_(detail::requireRootWay(path, links)), lock_(target_),
+      temp_(emptyFileHandle()), out_(-1), in_(-1) {}
 
 const struct stat* FileReplacement::existing(Use use) {
     if (opened_) return in_.get() >= 0 ? &old_ : nullptr;
-    const char* const format = use == Use::Read ? kRead : kWrite;
     // Its links were followed already, where root controls them: a link
     // there now was put there since, and is not followed.
-    Descriptor fd(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR || (error == ELOOP && links_ == Links::Replace)) {
-            opened_ = true;
-            return nullptr;
-        }
-        if (error == ELOOP) fail(format, path_, "a symbolic link took its place");
-        fail(format, path_, error);
+    RegularFile file = openRegularFile(target_, false);
+    const bool link = file.error == ELOOP;
+    if (file.missing() || file.error == ENOTDIR || (link && links_ == Links::Replace)) {
+        opened_ = true;
+        return nullptr;
     }
-    if (::fstat(fd.get(), &old_) != 0) fail(format, path_, errno);
-    if (S_ISDIR(old_.st_mode)) fail(format, path_, EISDIR);
-    if (!S_ISREG(old_.st_mode)) fail(format, path_, "not a regular file");
-    in_.reset(fd.release());
+    if (!file.opened()) {
+        const std::string reason = link ? "a symbolic link took its place" : file.failure;
+        if (use == Use::Read) failRead(path_, reason);
+        fail(kWrite, path_, reason);
+    }
+    old_ = file.status;
+    in_ = std::move(file.fd);
     opened_ = true;
     return &old_;
 }
@@ -94,17 +95,15 @@ void FileReplacement::write(const char* data, std::size_t size) {
 off_t FileReplacement::copy(int fd, off_t offset, off_t length, const std::string& source) {
     const int to = output();
     const detail::Copied c = detail::copyBytes(fd, offset, length, to, nullptr);
-    if (c.error) c.reading ? fail(kRead, source, c.error) : fail(kWriteTemp, path_, c.error);
+    if (c.error) c.reading ? failRead(source, c.error) : fail(kWriteTemp, path_, c.error);
     return c.bytes;
 }
 
 struct stat FileReplacement::copyFile(const std::string& source) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) fail(kRead, source, errno);
-    if (!S_ISREG(st.st_mode)) fail(kRead, source, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-    copy(in.get(), 0, -1, source);
-    return st;
+    const RegularFile in = openRootFile(source, Links::Follow);
+    if (!in.opened()) failRead(source, in.failure);
+    copy(in.fd.get(), 0, -1, source);
+    return in.status;
 }
 
 void FileReplacement::commit(const FileMode& mode) {
@@ -131,11 +130,13 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     // Until the file is whole again the copy of its old content must stay,
     // so SIGINT, SIGTERM and SIGHUP wait. A SIGKILL does not (see commit).
     const SignalBlock block;
-    Descriptor fd(::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    struct stat old {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &old) != 0) fail(kWrite, path_, errno);
+    RegularFile file = openRegularFile(target_, false, O_RDWR);
+    const struct stat old = file.status;
     // Only the file that was read is rewritten.
-    if (old.st_dev != old_.st_dev || old.st_ino != old_.st_ino) fail(kWrite, path_, "it was replaced meanwhile");
+    if (file.opened() && (old.st_dev != old_.st_dev || old.st_ino != old_.st_ino))
+        fail(kWrite, path_, "it was replaced meanwhile");
+    if (!file.opened()) fail(kWrite, path_, file.error == ELOOP ? "a symbolic link took its place" : file.failure);
+    Descriptor& fd = file.fd;
     const bool owned = old.st_uid == mode.owner && old.st_gid == mode.group;
     // Its other names would change hands with it.
     if (!owned && old.st_nlink > 1) fail(kWrite, path_, "it has other hard links and would change owner");
@@ -145,7 +146,7 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     if (!saved) fail(kCreateTemp, path_);
     off_t at = 0;
     const detail::Copied kept = detail::copyBytes(fd.get(), 0, old.st_size, backup.get(), &at);
-    if (kept.error) kept.reading ? fail(kRead, path_, kept.error) : fail(kWriteTemp, path_, kept.error);
+    if (kept.error) kept.reading ? failRead(path_, kept.error) : fail(kWriteTemp, path_, kept.error);
     if (::fsync(backup.get()) != 0) fail(kWriteTemp, path_, errno);
 
     struct stat next {};

@@ -1,11 +1,17 @@
 #include "files/FileReplacement.hpp"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gmock/gmock.h>
 
 #include "tests/sandbox/Sandbox.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace quelm::files {
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 namespace {
@@ -56,6 +62,61 @@ TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
     EXPECT_EQ(r.out, std::string(c.after) + "locks:\n");
 }
 
+/// A file in the test's own directory, with a second name, rewritten as root.
+class FileReplacementGuards : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "the lock directory needs root";
+        quelm::test::writeFile(file, "old\n");
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_hard_link(file, dir / "g");
+    }
+
+    /// What commit or existing() threw; empty when nothing.
+    template <typename Step>
+    static std::string error(Step step) {
+        try {
+            step();
+        } catch (const quelm::ApplicationError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    quelm::test::TempDir temp;
+    const fs::path dir = temp.path("x").parent_path();
+    const fs::path file = dir / "f";
+};
+
+/// Rewritten in place, only the file that was read is written over.
+TEST_F(FileReplacementGuards, AFileThatTookTheNameMeanwhileIsLeftAlone) {
+    {
+        FileReplacement out(file.string(), Links::Follow);
+        ASSERT_NE(out.existing(), nullptr);
+        out.write("new\n");
+        quelm::test::writeFile(dir / "other", "other\n");
+        fs::rename(dir / "other", file);
+        EXPECT_EQ(error([&] {
+                      out.commit(FileMode{0, 0, 0600});
+                  }),
+                  "Can not write the file '" + file.string() + "': it was replaced meanwhile.");
+    }
+    EXPECT_EQ(quelm::test::readFile(file), "other\n");
+    EXPECT_EQ(quelm::test::readFile(dir / "g"), "old\n");
+    EXPECT_EQ(quelm::test::namesIn(dir), (std::vector<std::string>{"f", "g"}));
+}
+
+/// A link put where the file was, after its way was judged, is not followed.
+TEST_F(FileReplacementGuards, ALinkThatTookTheNameMeanwhileIsNotFollowed) {
+    FileReplacement out(file.string(), Links::Follow);
+    quelm::test::writeFile(dir / "secret", "secret\n");
+    fs::remove(file);
+    fs::create_symlink("secret", file);
+    EXPECT_EQ(error([&] { out.existing(); }),
+              "Can not write the file '" + file.string() + "': a symbolic link took its place.");
+    EXPECT_EQ(quelm::test::readFile(dir / "secret"), "secret\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Targets, FileReplacementSandbox,
     ::testing::Values(
@@ -92,7 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HardLinksRewrittenInPlace", "echo old > $d/f && chown 1234:5678 $d/f && ln $d/f $d/g", "follow",
              "/root/new", 0, "", "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/f; what $d/g",
              "f\ng\n2 640 1234 5678\nnew\nnew\n"},
-        // Its other names would change hands with it.
         Case{"HardLinkedFileIsNotGivenAnotherOwner", "echo old > $d/f && chmod 660 $d/f && ln $d/f $d/g", "follow",
              "/root/new", 1, "Can not write the file '/etc/box/f': it has other hard links and would change owner.",
              "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/g", "f\ng\n2 660 0 0\nold\n"},

@@ -1,35 +1,60 @@
 #pragma once
 
-#include <cstddef>
-#include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
+#include <utility>
 
 #include "error/ApplicationError.hpp"
+#include "files/Descriptor.hpp"
 
 namespace quelm::files {
 
-/// What reading a file at a path gave.
-struct FileText {
-    bool missing = false; ///< nothing stands at the path
-    std::string failure;  ///< why the file could not be read; empty when it was
-    std::string text;     ///< the whole content, when it was read
+/// An error about one file that also says, apart from the file's name, why.
+/// Exit code 1.
+class FileError : public quelm::ApplicationError {
+public:
+    FileError(const std::string& message, std::string reason)
+        : quelm::ApplicationError(message, 1), reason_(std::move(reason)) {}
 
-    bool read() const { return !missing && failure.empty(); }
+    /// Why, without the file's name.
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
-/// The error of a file that could not be read: "Can not read the file
-/// '<path>': <reason>.", exit code 1.
-quelm::ApplicationError readError(const std::string& path, const std::string& reason);
+/// "Can not read the file '<path>': <reason>.": how every file that could
+/// not be read is reported.
+std::string cannotRead(const std::string& path, const std::string& reason);
 
-/// Opens the regular file at `path` for reading (symbolic links followed),
-/// closed on exec. Opens it without waiting, so that a FIFO in its place is
-/// refused rather than waited on, and refuses anything that is not a regular
-/// file. Returns the descriptor, which the caller closes, or -1 with
-/// `file.missing` or `file.failure` saying why.
-int openRegularFile(const std::string& path, FileText& file);
+/// That message as an error.
+FileError readError(const std::string& path, const std::string& reason);
 
-/// Reads the regular file at `path` whole, opened as openRegularFile does,
-/// and refuses one that holds more than `limit` bytes.
-FileText readRegularFile(const std::string& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
+/// A regular file opened, or why it was not.
+struct RegularFile {
+    Descriptor fd{-1};
+    struct stat status {};
+    /// The errno value of a failed open or fstat; 0 when opened, or when
+    /// something other than a regular file stands there.
+    int error = 0;
+    /// Why it cannot be used; empty when it was opened.
+    std::string failure;
+
+    bool opened() const { return fd.get() >= 0; }
+    /// Nothing stands at the path.
+    bool missing() const { return error == ENOENT; }
+};
+
+/// The one way a file is opened: closed on exec, never as a controlling
+/// terminal, and without waiting, so that a FIFO in a file's place is
+/// refused rather than waited on; then judged by fstat, and anything but a
+/// regular file refused ("Is a directory", "not a regular file"). A
+/// symbolic link at `path` is followed only when `followLink` says so, and
+/// refused otherwise ("it is a symbolic link", ELOOP). `access` is O_RDONLY
+/// or O_RDWR.
+RegularFile openRegularFile(const std::string& path, bool followLink, int access = O_RDONLY);
 
 } // namespace quelm::files

@@ -13,6 +13,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
 
+#include "files/RegularFile.hpp"
+
 namespace fs = boost::filesystem;
 
 namespace quelm::files {
@@ -98,7 +100,7 @@ RootWay traceRootWay(const fs::path& path, Rule rule, Links last) {
         struct stat st {};
         const bool found = ::lstat(next.c_str(), &st) == 0;
         const int error = errno;
-        if (rule == Rule::File && !way.way)
+        if (rule != Rule::Program && !way.way)
             way.way = judgeDirectory(current, passed.back(), found ? &st : nullptr, self);
         if (!found) return stop(next, error);
         const bool link = S_ISLNK(st.st_mode);
@@ -115,13 +117,16 @@ RootWay traceRootWay(const fs::path& path, Rule rule, Links last) {
             passed.push_back(st);
             continue;
         }
-        if (rule == Rule::File && !way.way && st.st_uid != 0 && st.st_uid != self) way.way = {next, kNotRoots};
+        if (rule != Rule::Program && !way.way && st.st_uid != 0 && st.st_uid != self) way.way = {next, kNotRoots};
         if (++way.links > kMaxLinks) return stop(next, ELOOP);
         // A relative target goes on from the link's directory.
         const fs::path target = fs::read_symlink(next, ec);
         if (ec) return stop(next, ec.value());
         walkNext(target.string());
     }
+    // New names are made in the directory itself: it is left for one that
+    // stands nowhere yet.
+    if (rule == Rule::Directory && !way.way) way.way = judgeDirectory(current, passed.back(), nullptr, self);
     way.file = current;
     return way;
 }
@@ -133,14 +138,26 @@ std::string refusal(const RootWay& way) {
     return entry + "on its way " + way.way.why;
 }
 
+namespace detail {
+
 std::string requireRootWay(const std::string& path, Links links, Use use) {
-    const char* const format =
-        use == Use::Read ? "Can not read the file '%1%': %2%." : "Can not write the file '%1%': %2%.";
+    const auto message = [&](const std::string& reason) {
+        switch (use) {
+        case Use::Read:
+            return cannotRead(path, reason);
+        case Use::Remove:
+            return (boost::format("Can not remove the file '%1%': %2%.") % path % reason).str();
+        case Use::Write:
+            break;
+        }
+        return (boost::format("Can not write the file '%1%': %2%.") % path % reason).str();
+    };
     const RootWay way = traceRootWay(path, Rule::File, links);
-    if (way.way) throw RefusedWay((boost::format(format) % path % refusal(way)).str());
-    if (way.error == ELOOP)
-        throw quelm::ApplicationError((boost::format(format) % path % std::strerror(ELOOP)).str(), 1);
+    if (way.way) throw RefusedWay(message(refusal(way)), refusal(way));
+    if (way.error == ELOOP) throw FileError(message(std::strerror(ELOOP)), std::strerror(ELOOP));
     return way.links == 0 ? path : way.file.string();
 }
+
+} // namespace detail
 
 } // namespace quelm::files

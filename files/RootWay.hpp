@@ -4,14 +4,14 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "error/ApplicationError.hpp"
+#include "files/RegularFile.hpp"
 
 namespace quelm::files {
 
 /// An entry on a path that someone other than root can change.
 struct Unsafe {
     boost::filesystem::path entry; ///< empty when only root controls it
-    const char* why = "";          ///< "is not owned by root" or "is writable by group or others"
+    const char* why = "";          ///< "is not owned by root", "is writable by group or others", ...
 
     explicit operator bool() const { return !entry.empty(); }
 };
@@ -32,6 +32,10 @@ enum class Rule {
     /// entry on the way is root's: others may add names there but cannot
     /// rename or remove that entry. The file itself is not judged.
     File,
+    /// For a directory in which root, or a program root runs, makes and
+    /// replaces names: as File for a name that stands nowhere yet, so the
+    /// directory itself is judged too, and a sticky one does not count.
+    Directory,
 };
 
 /// What is done with a symbolic link where the file itself stands.
@@ -73,20 +77,27 @@ std::string refusal(const RootWay& way);
 
 /// A file refused because someone other than root could change the way to
 /// it. Exit code 1.
-class RefusedWay : public quelm::ApplicationError {
+class RefusedWay : public FileError {
 public:
-    explicit RefusedWay(const std::string& message) : quelm::ApplicationError(message, 1) {}
+    /// `reason` as refusal() says it.
+    RefusedWay(const std::string& message, const std::string& reason) : FileError(message, reason) {}
 };
 
 /// What root is about to do with a file, in the words of its refusal.
-enum class Use { Read, Write };
+enum class Use { Read, Write, Remove };
 
-/// Holds a file to Rule::File before anything of it is read, written, locked
-/// or created. Returns the file that `path` names (its links followed as
-/// `links` says), or `path` itself when no link was followed. Throws
-/// RefusedWay: "Can not write the file '<path>': " (or "read") and the
-/// refusal; and quelm::ApplicationError for too many links. Any other failure
-/// to read the way is met again, and reported, when the file is opened.
+namespace detail {
+
+/// Holds a file to Rule::File before anything of it is read, written, locked,
+/// created or removed; for the doors of this library (RootFile.hpp,
+/// FileReplacement.hpp), which every such use goes through. Returns the file
+/// that `path` names (its links followed as `links` says), or `path` itself
+/// when no link was followed. Throws RefusedWay: "Can not write the file
+/// '<path>': " (or "read", "remove") and the refusal; and
+/// quelm::ApplicationError for too many links. Any other failure to read the
+/// way is met again, and reported, when the file is opened.
 std::string requireRootWay(const std::string& path, Links links, Use use = Use::Write);
+
+} // namespace detail
 
 } // namespace quelm::files

@@ -34,6 +34,7 @@ struct WayCase {
     Links last;          ///< what is done with a link at the end
     const char* refusal; ///< what refusal() says; "" when only root controls the way
     const char* file;    ///< where the path leads, below $d
+    Rule rule = Rule::File;
 };
 
 void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
@@ -46,7 +47,7 @@ TEST_P(FileWays, AreRootsOnlyWhenNoOneElseCanChangeThem) {
     const quelm::test::TempDir temp;
     const fs::path d = temp.path("x").parent_path();
     ASSERT_TRUE(shell(d, c.setup));
-    const RootWay way = traceRootWay((d / c.path).string(), Rule::File, c.last);
+    const RootWay way = traceRootWay((d / c.path).string(), c.rule, c.last);
     const auto inD = [&](const char* text) {
         return boost::algorithm::replace_all_copy(std::string(text), "$d", d.string());
     };
@@ -81,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                 Links::Follow, "'$d/s' on its way is writable by group or others", "s/f"},
         WayCase{"MissingFileInAStickyDirectory", "mkdir s && chmod 1777 s", "s/f", Links::Follow,
                 "'$d/s' on its way is writable by group or others", "s/f"},
+        // A directory where names are made is judged itself, as for a name
+        // that stands nowhere yet.
+        WayCase{"RootsDirectoryForNewNames", "mkdir a", "a", Links::Follow, "", "a", Rule::Directory},
+        WayCase{"StickyDirectoryForNewNames", "mkdir s && chmod 1777 s && touch s/f", "s", Links::Follow,
+                "'$d/s' on its way is writable by group or others", "s", Rule::Directory},
         WayCase{"RootsLinksFollowed", "mkdir a b && ln -s ../b a/l && touch b/f && ln -s f b/g", "a/l/g", Links::Follow,
                 "", "b/f"},
         WayCase{"AnotherUsersLink", "mkdir a && touch a/f && ln -s f a/l && chown -h 1000 a/l", "a/l", Links::Follow,

@@ -6,6 +6,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "files/RootWay.hpp"
 #include "files/SignalCleanup.hpp"
 
 namespace quelm::files {
@@ -25,6 +26,17 @@ TempFilePtr makeTempFile(const std::string& base, Descriptor& fd) {
 TempFilePtr makeTempFile(const std::string& base) {
     Descriptor fd(-1);
     return makeTempFile(base, fd);
+}
+
+TempFilePtr makeRootTempFile(const std::string& base, Descriptor& fd) {
+    namespace fs = boost::filesystem;
+    // Walked as the name about to be made, which stands nowhere yet: a
+    // sticky directory, where others may make names, does not count.
+    const RootWay way = traceRootWay(base + ".XXXXXX", Rule::File, Links::Replace);
+    const fs::path name = fs::path(base).filename();
+    if (!way.way && (way.error == 0 || way.failed == way.file))
+        return makeTempFile((way.file.parent_path() / name).string(), fd);
+    return makeTempFile("/tmp/" + name.string(), fd);
 }
 
 void removeTempFile(std::string* path) noexcept {

@@ -22,6 +22,12 @@ TempFilePtr makeTempFile(const std::string& base);
 /// is left alone when no file could be made.
 TempFilePtr makeTempFile(const std::string& base, Descriptor& fd);
 
+/// The same for a file that is later opened by name, and so must stay where
+/// no one else can swap it: beside `base` when only root controls the way to
+/// a new file there (named through the directory's real path, so no link on
+/// the way can be turned), and in /tmp otherwise.
+TempFilePtr makeRootTempFile(const std::string& base, Descriptor& fd);
+
 /// The deleter of TempFilePtr: removes the file when the path names a regular
 /// file, leaves anything else alone, and frees the path. Never throws.
 void removeTempFile(std::string* path) noexcept;

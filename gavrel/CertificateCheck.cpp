@@ -11,14 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "files/Descriptor.hpp"
+#include "files/RegularFile.hpp"
 #include "gavrel/CombinedCertificate.hpp"
-
-using quelm::files::Descriptor;
 
 namespace {
 
@@ -255,25 +254,23 @@ void loadAsAServer(const std::string& combined, const std::vector<const Block*>&
 } // namespace
 
 std::string readInputFile(const std::string& path) {
-    // Non-blocking, so that a FIFO swapped in after the validator cannot hang
-    // the run; it is refused below like any other file that is not regular.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    const std::string cannotRead = "Can not read the file '" + path + "'.";
-    if (fd.get() < 0) throw CertificateError(cannotRead);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw CertificateError(cannotRead);
-    if (!S_ISREG(st.st_mode)) throw CertificateError("The file '" + path + "' isn't a regular file.");
+    // A FIFO swapped in after the validator cannot hang the run: it is
+    // refused like any other file that is not regular.
+    const quelm::files::RegularFile file = quelm::files::openRegularFile(path, true);
+    if (!file.opened() && file.error == 0) throw CertificateError("The file '" + path + "' isn't a regular file.");
+    if (!file.opened()) throw CertificateError(quelm::files::cannotRead(path, file.failure));
+    const int fd = file.fd.get();
     const std::string tooLarge = "The file '" + path + "' is larger than 16 MiB.";
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxInputFileSize) throw CertificateError(tooLarge);
+    if (static_cast<std::uintmax_t>(file.status.st_size) > kMaxInputFileSize) throw CertificateError(tooLarge);
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             // A file cut short by a read error must not pass as whole.
             if (errno == EINTR) continue;
-            throw CertificateError(cannotRead);
+            throw CertificateError(quelm::files::cannotRead(path, std::strerror(errno)));
         }
         // The size may have grown since fstat, or never have been known.
         if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputFileSize) throw CertificateError(tooLarge);

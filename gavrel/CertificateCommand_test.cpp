@@ -210,7 +210,7 @@ TEST_F(CertificateTest, InputsOtherThanRegularFilesWithinTheBoundAreRefused) {
     writeFile(dir / "large", std::string(kMaxInputFileSize + 1, 'x'));
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     const std::pair<std::string, std::string> cases[] = {
-        {path("gone"), "Can not read the file '" + path("gone") + "'."},
+        {path("gone"), "Can not read the file '" + path("gone") + "': No such file or directory."},
         {dir.string(), "The file '" + dir.string() + "' isn't a regular file."},
         // No writer ever comes: the open must not wait for one.
         {path("fifo"), "The file '" + path("fifo") + "' isn't a regular file."},

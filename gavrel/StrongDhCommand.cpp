@@ -15,6 +15,7 @@
 #include "gavrel/settings/DhParams.hpp"
 #include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"
+#include "files/RootFile.hpp"
 #include "log/Logger.hpp"
 #include "process/Run.hpp"
 
@@ -22,7 +23,9 @@ using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
 using quelm::files::Links;
-using quelm::files::requireRootWay;
+using quelm::files::openRootFile;
+using quelm::files::RegularFile;
+using quelm::files::Use;
 
 namespace bp = boost::process;
 using quelm::log::logger;
@@ -56,7 +59,7 @@ void generateDhParams(const std::string& path, unsigned size) {
                                quelm::process::detail::ThrowCmdLine());
     // openssl reports success even when it could not write its output. What
     // it wrote is read back through the descriptor, not by name.
-    if (!holdsDhParams("/proc/self/fd/" + std::to_string(fd), size))
+    if (!holdsDhParams(fd, size))
         throw quelm::ApplicationError(
             (boost::format("openssl dhparam wrote no complete DH parameters for '%1%'.") % path).str(), 1);
     out.commit(FileMode{::geteuid(), ::getegid(), 0644});
@@ -66,12 +69,18 @@ bool configureStrongDh(const Command_strong_dh& command) {
     const unsigned size = command.dhparams_size.value();
     BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "Strong DH parameters.";
     const std::string path = dhParamsPath(size);
-    // A file on a way that others control, or a link there that they could
-    // turn, is refused before anything is read or generated, whatever it holds.
-    const std::string target = requireRootWay(path, Links::Follow);
-    // A file without parameters of this size that servers read (emptied by a
-    // full disk, say, hand-edited, or of another size) counts as missing.
-    if (command.regenerate_dhparams.value() || !holdsDhParams(target, size)) generateDhParams(path, size);
+    bool held = false;
+    if (!command.regenerate_dhparams.value()) {
+        // A file on a way that others control, or a link there that they
+        // could turn, is refused before anything is read or generated,
+        // whatever it holds.
+        const RegularFile existing = openRootFile(path, Links::Follow, Use::Write);
+        // A file without parameters of this size that servers read (emptied
+        // by a full disk, say, hand-edited, or of another size) counts as
+        // missing.
+        held = existing.opened() && holdsDhParams(existing.fd.get(), size);
+    }
+    if (!held) generateDhParams(path, size);
     for (const std::string& name : command.services.value()) {
         BOOST_LOG_SEV(logger(), quelm::log::DEBUG) << "=> " << name << ".";
         getModule(name).setDhParam(name, size);

@@ -165,24 +165,33 @@ std::string stored(const std::string& text) { return "printf '" + text + "' > " 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredFiles,
-    ::testing::Values(StoredFileCase{"TwoBlanks", stored(R"(protocols  TLSv1.2\nciphers HIGH:MEDIUM\n)"), ""},
-                      StoredFileCase{"TrailingBlanks", stored(R"(protocols TLSv1.2 \nciphers HIGH:MEDIUM \n)"), ""},
-                      StoredFileCase{"CrLf", stored(R"(protocols TLSv1.2\r\nciphers HIGH:MEDIUM\r\n)"), ""},
-                      StoredFileCase{"Fifo", "mkfifo " + kNginxCustom, "not a regular file"},
-                      StoredFileCase{"LinkToADevice", "ln -s /dev/zero " + kNginxCustom, "not a regular file"},
-                      StoredFileCase{"Directory", "mkdir " + kNginxCustom, "Is a directory"},
-                      StoredFileCase{"Large",
-                                     stored(R"(protocols TLSv1.2\nciphers HIGH:MEDIUM\n)") +
-                                         "\n"
-                                         R"(head -c 65536 /dev/zero | tr '\0' '#' >> )" +
-                                         kNginxCustom,
-                                     ""},
-                      StoredFileCase{"LineThatCountsTooLong",
-                                     stored(R"(protocols TLSv1.2\nciphers HIGH:MEDIUM)") +
-                                         "\n"
-                                         R"(head -c 1048576 /dev/zero | tr '\0' ':' >> )" +
-                                         kNginxCustom,
-                                     "a line longer than 1048576 bytes"}),
+    ::testing::Values(
+        StoredFileCase{"TwoBlanks", stored(R"(protocols  TLSv1.2\nciphers HIGH:MEDIUM\n)"), ""},
+        StoredFileCase{"TrailingBlanks", stored(R"(protocols TLSv1.2 \nciphers HIGH:MEDIUM \n)"), ""},
+        StoredFileCase{"CrLf", stored(R"(protocols TLSv1.2\r\nciphers HIGH:MEDIUM\r\n)"), ""},
+        StoredFileCase{"Fifo", "mkfifo " + kNginxCustom, "not a regular file"},
+        StoredFileCase{"LinkToADevice", "ln -s /dev/zero " + kNginxCustom, "not a regular file"},
+        StoredFileCase{"Directory", "mkdir " + kNginxCustom, "Is a directory"},
+        // Settings that others could have put there are never applied.
+        StoredFileCase{"InAUsersDirectory",
+                       stored(R"(protocols TLSv1\nciphers NULL:eNULL\n)") + " && chown 1000 /var/lib/quelm",
+                       "'/var/lib/quelm' on its way is not owned by root"},
+        StoredFileCase{"UsersLinkToARootOnlyFile",
+                       R"(printf 'protocols TLSv1\nciphers NULL\n' > /root/secret && ln -s /root/secret )" +
+                           kNginxCustom + " && chown -h 1000 " + kNginxCustom,
+                       "a link on its way is not followed, as '" + kNginxCustom + "' is not owned by root"},
+        StoredFileCase{"Large",
+                       stored(R"(protocols TLSv1.2\nciphers HIGH:MEDIUM\n)") +
+                           "\n"
+                           R"(head -c 65536 /dev/zero | tr '\0' '#' >> )" +
+                           kNginxCustom,
+                       ""},
+        StoredFileCase{"LineThatCountsTooLong",
+                       stored(R"(protocols TLSv1.2\nciphers HIGH:MEDIUM)") +
+                           "\n"
+                           R"(head -c 1048576 /dev/zero | tr '\0' ':' >> )" +
+                           kNginxCustom,
+                       "a line longer than 1048576 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Server, StoredSettingsOfOneServiceLeaveTheOthersAlone) {
@@ -207,6 +216,34 @@ TEST_F(Server, AFailingServiceStopsEveryCommit) {
     EXPECT_FALSE(exists(kApache));
     EXPECT_EQ(content(kApacheCustom), stored);
     EXPECT_THAT(box.calls(), ElementsAre("hestorn --show"));
+}
+
+/// Reset through a link into a user's directory, whose entry the user points
+/// anywhere: nothing is removed there, and the panel-wide values are set.
+TEST_F(Server, NoCustomRemovesNothingOnAUsersWay) {
+    nginx();
+    box.setup("mkdir /etc/victim && echo KEEP > /etc/victim/ssl_nginx.conf && mkdir -p /home/u && "
+              "ln -s /etc/victim /home/u/q && chown -hR 1000 /home/u && rmdir /var/lib/quelm && "
+              "ln -s /home/u/q /var/lib/quelm");
+    const SandboxRun r = run("gavrel -s nginx --no-custom --verbose=warning || exit\ncat /etc/victim/ssl_nginx.conf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "WARNING: Not removing the custom settings file '" + kNginxCustom +
+                         "': a link on its way is not followed, as '/home/u' is not owned by root.\n");
+    EXPECT_EQ(r.out, "KEEP\n");
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+}
+
+/// postconf makes and replaces files by name in Postfix's directory: it does
+/// not run as root where someone else controls that directory.
+TEST_F(Server, PostconfDoesNotRunInAUsersDirectory) {
+    box.setup("install_fake postconf /usr/sbin/postconf && mkdir -p /etc/postfix && chown 1000 /etc/postfix");
+    box.service("postfix", true, true);
+    const SandboxRun r = run("gavrel -s postfix");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: failed to configure 'postfix': Can not write in the directory '/etc/postfix': "
+                     "'/etc/postfix' on its way is not owned by root.\n");
+    EXPECT_THAT(callsOf("postconf"), Not(Contains(HasSubstr("-e"))));
+    EXPECT_THAT(box.calls(), Not(Contains("quelmrc postfix reload")));
 }
 
 TEST_F(Server, ARefusedReloadIsOnlyAWarning) {

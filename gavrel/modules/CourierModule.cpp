@@ -20,19 +20,17 @@
 #include "files/FileReplacement.hpp"
 #include "files/InstallFile.hpp"
 #include "files/LineReader.hpp"
-#include "files/RegularFile.hpp"
+#include "files/RootFile.hpp"
 #include "process/CourierService.hpp"
 
-using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
-using quelm::files::FileText;
 using quelm::files::installFile;
 using quelm::files::LineReader;
 using quelm::files::Links;
-using quelm::files::openRegularFile;
+using quelm::files::openRootFile;
 using quelm::files::readError;
-using quelm::files::requireRootWay;
+using quelm::files::RegularFile;
 using quelm::files::TempFilePtr;
 using quelm::files::Use;
 
@@ -46,10 +44,9 @@ namespace {
 /// link at the destination is replaced, not followed. Only root may control
 /// the way to either file: nothing is read from one that others could swap.
 void copyOver(const std::string& source, const std::string& destination) {
-    const std::string from = requireRootWay(source, Links::Follow, Use::Read);
     FileReplacement out(destination, Links::Replace);
     const struct stat* old = out.existing();
-    const struct stat copied = out.copyFile(from);
+    const struct stat copied = out.copyFile(source);
     out.commit(old ? FileMode{old->st_uid, old->st_gid, static_cast<mode_t>(old->st_mode & 0777)}
                    : FileMode{0, 0, static_cast<mode_t>(copied.st_mode & 0777)});
 }
@@ -62,14 +59,14 @@ constexpr std::size_t kKeptOfALine = 1 << 16;
 /// that carries its key, or once when none does. Courier reads its files as
 /// shell assignments, where the last line of a key wins, so every such line
 /// must take the new value. The file is read line by line, as the editor
-/// reads it. A file that cannot be opened counts no lines: the editor then
-/// reports why.
+/// reads it. Nothing of it is read unless only root controls the way to
+/// it. A file that cannot be opened counts no lines: the editor then reports
+/// why.
 std::vector<Directive> forEveryLine(const std::string& path, const std::vector<Directive>& queued) {
     std::vector<std::size_t> lines(queued.size(), 0);
-    FileText status;
-    const Descriptor in(openRegularFile(path, status));
-    if (in.get() >= 0) {
-        LineReader reader(in.get(), kKeptOfALine);
+    const RegularFile in = openRootFile(path, Links::Follow, Use::Write);
+    if (in.opened()) {
+        LineReader reader(in.fd.get(), kKeptOfALine);
         std::string_view line;
         off_t offset = 0;
         while (reader.next(line, offset)) {
@@ -167,8 +164,7 @@ bool CourierModule::commit() {
         const std::string path = inConfigDir(config.name);
         const std::vector<Directive> queued = std::move(config.directives);
         config.directives.clear();
-        // Nothing of the file is read unless only root controls the way to it.
-        std::vector<Directive> directives = forEveryLine(requireRootWay(path, Links::Follow), queued);
+        std::vector<Directive> directives = forEveryLine(path, queued);
         if (updateConfigFile(ConfigFile{path, {}, {}}, directives)) edited = true;
     }
     return edited;

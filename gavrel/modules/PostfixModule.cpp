@@ -7,6 +7,7 @@
 
 #include "gavrel/settings/DhParams.hpp"
 #include "files/InstallFile.hpp"
+#include "files/RootFile.hpp"
 #include "log/Logger.hpp"
 #include "process/PostfixService.hpp"
 #include "process/Run.hpp"
@@ -20,11 +21,11 @@ namespace fs = std::filesystem;
 PostfixModule::PostfixModule() : PostfixModule(std::make_shared<quelm::process::PostfixService>()) {}
 
 PostfixModule::PostfixModule(const std::shared_ptr<quelm::process::PostfixService>& service)
-    : PostfixModule(service, service->postconf(), kCertificateDir) {}
+    : PostfixModule(service, service->postconf(), kConfigDir) {}
 
 PostfixModule::PostfixModule(std::shared_ptr<quelm::process::Service> service, std::string postconf,
-                             std::string certificateDir)
-    : service_(std::move(service)), postconf_(std::move(postconf)), certificateDir_(std::move(certificateDir)) {}
+                             std::string configDir)
+    : service_(std::move(service)), postconf_(std::move(postconf)), configDir_(std::move(configDir)) {}
 
 bool PostfixModule::isInstalled() { return service_->isInstalled(); }
 
@@ -61,10 +62,10 @@ bool PostfixModule::onSetDhParam(unsigned size) {
 bool PostfixModule::onSetCertificate(const TempFilePtr& certificate) {
     std::string chosen;
     if (certificate) {
-        chosen = (fs::path(certificateDir_) / "postfix.pem").string();
+        chosen = (fs::path(configDir_) / "postfix.pem").string();
         installFile(*certificate, chosen);
     } else {
-        chosen = (fs::path(certificateDir_) / "postfix_default.pem").string();
+        chosen = (fs::path(configDir_) / "postfix_default.pem").string();
     }
     settings_.push_back("smtpd_tls_security_level=may");
     // The key is in the certificate file; postconf gets the reference as is.
@@ -75,6 +76,7 @@ bool PostfixModule::onSetCertificate(const TempFilePtr& certificate) {
 
 bool PostfixModule::commit() {
     if (settings_.empty()) return false;
+    quelm::files::requireRootDirectory(configDir_);
     for (const std::string& setting : settings_)
         quelm::process::runAndWait({postconf_, "-e", setting}, bp::std_out > bp::null,
                                    quelm::process::detail::ThrowCmdLine());

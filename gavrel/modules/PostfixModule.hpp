@@ -15,12 +15,14 @@ class PostfixService;
 /// "name=value" setting, rather than by editing its files.
 class PostfixModule : public Module {
 public:
-    static constexpr const char* kCertificateDir = "/etc/postfix";
+    /// Postfix's configuration directory: postconf writes its files there,
+    /// and the certificate goes there too.
+    static constexpr const char* kConfigDir = "/etc/postfix";
 
     PostfixModule();
     /// Runs `postconf` for the settings of `service`, whose version decides
-    /// about compression; certificates are in `certificateDir`.
-    PostfixModule(std::shared_ptr<quelm::process::Service> service, std::string postconf, std::string certificateDir);
+    /// about compression; `configDir` is where it writes and certificates go.
+    PostfixModule(std::shared_ptr<quelm::process::Service> service, std::string postconf, std::string configDir);
 
     bool isInstalled() override;
     bool onSetProtocol(const Protocol& protocol) override;
@@ -31,8 +33,10 @@ public:
     /// back at its default one.
     bool onSetCertificate(const quelm::files::TempFilePtr& certificate) override;
     std::shared_ptr<quelm::process::Service> getService() override;
-    /// Applies the settings in queue order. The first failing run ends the
-    /// commit and leaves the whole queue in place.
+    /// Applies the settings in queue order. postconf replaces files by name
+    /// in the configuration directory, so it runs only where root alone
+    /// controls that directory (else RefusedWay). The first failing run ends
+    /// the commit and leaves the whole queue in place.
     bool commit() override;
 
 private:
@@ -40,7 +44,7 @@ private:
 
     std::shared_ptr<quelm::process::Service> service_;
     std::string postconf_;
-    std::string certificateDir_;
+    std::string configDir_;
     std::vector<std::string> settings_;
 };
 

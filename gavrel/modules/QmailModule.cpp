@@ -17,16 +17,18 @@
 #include "error/ApplicationError.hpp"
 #include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"
-#include "files/RegularFile.hpp"
+#include "files/RootFile.hpp"
 #include "process/QmailService.hpp"
 
 using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
 using quelm::files::Links;
+using quelm::files::openRootFile;
 using quelm::files::readError;
-using quelm::files::requireRootWay;
+using quelm::files::RegularFile;
 using quelm::files::TempFilePtr;
+using quelm::files::Use;
 
 namespace fs = std::filesystem;
 
@@ -37,25 +39,14 @@ quelm::ApplicationError failure(const char* format, const std::string& name) {
 }
 
 /// Opens the certificate at `path` for reading, or gives -1 when nothing
-/// stands there. qmail's user may write the control directory and point a
-/// name anywhere, so a symbolic link is never followed: it is refused. Any
-/// other failure is refused too: a certificate that is there but could not
-/// be read must not count as none, or it would be replaced unsaved.
-int openCertificate(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0 && errno == ELOOP) throw failure("Can not read the file '%1%': it is a symbolic link.", path);
-    if (fd < 0 && errno == ENOENT) return -1;
-    if (fd < 0) throw readError(path, std::strerror(errno));
-    struct stat st {};
-    std::string reason;
-    if (::fstat(fd, &st) != 0)
-        reason = std::strerror(errno);
-    else if (S_ISREG(st.st_mode))
-        return fd;
-    else
-        reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    ::close(fd);
-    throw readError(path, reason);
+/// stands there. Only root may control the way to it (it is read in order to
+/// be saved and replaced), and a symbolic link there is never followed: it is
+/// refused. Any other failure is refused too: a certificate that is there but
+/// could not be read must not count as none, or it would be replaced unsaved.
+Descriptor openCertificate(const std::string& path) {
+    RegularFile file = openRootFile(path, Links::Replace, Use::Write);
+    if (!file.opened() && !file.missing()) throw readError(path, file.failure);
+    return std::move(file.fd);
 }
 
 } // namespace
@@ -78,9 +69,8 @@ bool QmailModule::onSetCertificate(const TempFilePtr& certificate) {
     const std::string saved = (fs::path(controlDir_) / "default_servercert.pem").string();
     const std::string used = (fs::path(controlDir_) / "servercert.pem").string();
     // qmail's files are read, saved and replaced by name in its control
-    // directory: nothing there is touched unless only root controls the way.
-    requireRootWay(used, Links::Replace);
-
+    // directory: each goes through a door that refuses it unless only root
+    // controls the way.
     struct stat st {};
     const bool savedPresent = ::lstat(saved.c_str(), &st) == 0;
     if (!savedPresent || !S_ISREG(st.st_mode)) {

@@ -1,14 +1,9 @@
 #include "gavrel/settings/CustomSettings.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <iterator>
 #include <cstring>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <boost/algorithm/string/classification.hpp>
@@ -17,15 +12,17 @@
 #include <boost/format.hpp>
 
 #include "gavrel/settings/ConfigFile.hpp"
-#include "files/Descriptor.hpp"
 #include "files/LineReader.hpp"
-#include "files/RegularFile.hpp"
+#include "files/RootFile.hpp"
 #include "log/Logger.hpp"
 
-using quelm::files::Descriptor;
-using quelm::files::FileText;
+using quelm::files::FileError;
 using quelm::files::LineReader;
-using quelm::files::openRegularFile;
+using quelm::files::Links;
+using quelm::files::openRootFile;
+using quelm::files::RefusedWay;
+using quelm::files::RegularFile;
+using quelm::files::removeRootFile;
 
 namespace {
 
@@ -115,19 +112,21 @@ std::string parseLines(int fd, Parser& parser) {
 
 } // namespace
 
-std::unique_ptr<Protocol> parseCustomSettings(std::istream& in) {
-    Parser parser;
-    for (std::string line; std::getline(in, line);) parser.take(line);
-    return parser.result();
+std::unique_ptr<Protocol> loadCustomSettings(const std::string& service) {
+    return loadCustomSettingsFile(customSettingsPath(service));
 }
 
-std::unique_ptr<Protocol> loadCustomSettings(const std::string& service) {
-    const std::string path = customSettingsPath(service);
-    FileText file;
-    const Descriptor in(openRegularFile(path, file));
-    if (file.missing) return nullptr;
+std::unique_ptr<Protocol> loadCustomSettingsFile(const std::string& path) {
+    RegularFile file;
+    try {
+        file = openRootFile(path, Links::Follow);
+    } catch (const FileError& e) {
+        // Settings that others could have put there are never applied.
+        file.failure = e.reason();
+    }
+    if (file.missing()) return nullptr;
     Parser parser;
-    if (in.get() >= 0) file.failure = parseLines(in.get(), parser);
+    if (file.opened()) file.failure = parseLines(file.fd.get(), parser);
     if (!file.failure.empty()) {
         BOOST_LOG_SEV(quelm::log::logger(), quelm::log::WARNING)
             << boost::format("Ignoring the custom settings file '%1%': %2%.") % path % file.failure;
@@ -137,8 +136,11 @@ std::unique_ptr<Protocol> loadCustomSettings(const std::string& service) {
 }
 
 void removeCustomSettings(const std::string& service) {
-    // Only a file or a link: unlink refuses a directory, even an empty one.
     const std::string path = customSettingsPath(service);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw std::filesystem::filesystem_error("cannot remove", path, std::error_code(errno, std::generic_category()));
+    try {
+        removeRootFile(path);
+    } catch (const RefusedWay& e) {
+        BOOST_LOG_SEV(quelm::log::logger(), quelm::log::WARNING)
+            << boost::format("Not removing the custom settings file '%1%': %2%.") % path % e.reason();
+    }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <istream>
 #include <memory>
 #include <string>
 
@@ -15,21 +14,25 @@ std::string customSettingsPath(const std::string& service);
 void saveCustomSettings(const std::string& service, const Protocol& settings);
 
 /// The stored lists, or null when the file is missing, unreadable or lacks
-/// either list. The file is read line by line, so it may have any size; a
-/// line over 1 MiB is passed over unless it is one that counts. Never throws
-/// for a bad file; one that is there but cannot be used (not a regular file,
-/// as a FIFO, a device or a directory; a line that counts over 1 MiB; a read
-/// error) is logged as a warning.
+/// either list. Never throws for a bad file; one that is there but cannot be
+/// used is logged as a warning (see loadCustomSettingsFile).
 std::unique_ptr<Protocol> loadCustomSettings(const std::string& service);
 
-/// Parses the text of a custom settings file: of the lines that carry
+/// The lists stored in the settings file at `path`. Of the lines that carry
 /// "protocols" and "ciphers" as the editor finds them (lineCarriesKey), the
 /// first of each counts, since that is the line a save rewrites. Their words
 /// after the key, separated by runs of blanks and colons (a CR ending the
-/// line is one too), are taken unchecked. Null unless both lists hold a name.
-std::unique_ptr<Protocol> parseCustomSettings(std::istream& in);
+/// line is one too), are taken unchecked. Null unless both lists hold a
+/// name. The file is read line by line, so it may have any size; a line over
+/// 1 MiB is passed over unless it is one that counts. A file that cannot be
+/// used (on a way that someone other than root controls, not a regular file,
+/// as a FIFO, a device or a directory; a line that counts over 1 MiB; a read
+/// error) is logged as a warning, and null returned: settings that others
+/// could have put there are never applied.
+std::unique_ptr<Protocol> loadCustomSettingsFile(const std::string& path);
 
 /// Deletes the service's file or link; a missing file is no error, and
 /// anything else at the path (a directory) is refused with
-/// std::filesystem::filesystem_error.
+/// quelm::files::FileError. A file on a way that someone other than root
+/// controls is not removed: a warning says so.
 void removeCustomSettings(const std::string& service);

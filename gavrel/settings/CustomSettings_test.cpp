@@ -1,10 +1,9 @@
 #include "gavrel/settings/CustomSettings.hpp"
 
-#include <sstream>
-
 #include <gmock/gmock.h>
 
 #include "tests/sandbox/Sandbox.hpp"
+#include "tests/support/TempDir.hpp"
 
 using ::testing::ElementsAreArray;
 
@@ -69,8 +68,9 @@ class ParseCustomSettings : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCustomSettings, ReadsTheFirstLineOfEachKey) {
     const ParseCase& c = GetParam();
-    std::istringstream in(c.text);
-    const std::unique_ptr<Protocol> settings = parseCustomSettings(in);
+    const quelm::test::TempDir temp;
+    quelm::test::writeFile(temp.path("ssl_nginx.conf"), c.text);
+    const std::unique_ptr<Protocol> settings = loadCustomSettingsFile(temp.path("ssl_nginx.conf").string());
     ASSERT_EQ(settings != nullptr, c.found);
     if (!settings) return;
     EXPECT_THAT(settings->protocols, ElementsAreArray(c.protocols));

@@ -5,12 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
-
-#include "files/RegularFile.hpp"
-
-using quelm::files::FileText;
-using quelm::files::readRegularFile;
+#include <string>
 
 namespace {
 
@@ -53,7 +52,17 @@ bool readsDhParams(const std::string& bytes, unsigned bits) {
 
 std::string dhParamsPath(unsigned size) { return "/usr/local/qlm/etc/dhparams" + std::to_string(size) + ".pem"; }
 
-bool holdsDhParams(const std::string& path, unsigned bits) {
-    const FileText file = readRegularFile(path, kLargest);
-    return file.read() && readsDhParams(file.text, bits);
+bool holdsDhParams(int fd, unsigned bits) {
+    std::string bytes(kLargest + 1, '\0');
+    std::size_t size = 0;
+    while (size < bytes.size()) {
+        const ssize_t n = ::pread(fd, &bytes[size], bytes.size() - size, static_cast<off_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    if (size > kLargest) return false;
+    bytes.resize(size);
+    return readsDhParams(bytes, bits);
 }

@@ -6,10 +6,10 @@
 /// directory: /usr/local/qlm/etc/dhparams<size>.pem.
 std::string dhParamsPath(unsigned size);
 
-/// Whether the file at `path` (symbolic links followed) holds PEM
-/// Diffie-Hellman parameters whose prime has `bits` bits, as OpenSSL's
-/// library reads them for a TLS server. X9.42 parameters do not count: a
-/// reader that asks for plain DH parameters refuses them. An empty, cut,
-/// foreign or larger-than-64-KiB file, or anything but a regular file, holds
-/// none.
-bool holdsDhParams(const std::string& path, unsigned bits);
+/// Whether the regular file open as `fd` holds PEM Diffie-Hellman parameters
+/// whose prime has `bits` bits, as OpenSSL's library reads them for a TLS
+/// server. X9.42 parameters do not count: a reader that asks for plain DH
+/// parameters refuses them. An empty, cut, foreign or larger-than-64-KiB
+/// file holds none. The file is read from its start, whatever the
+/// descriptor's position, which is left alone.
+bool holdsDhParams(int fd, unsigned bits);

@@ -1,5 +1,7 @@
 #include "gavrel/settings/DhParams.hpp"
 
+#include "files/RegularFile.hpp"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -72,12 +74,10 @@ TEST(HoldsDhParams, CountsAFileExactlyWhenItsParametersReadAndHaveTheSizeAsked) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         quelm::test::writeFile(file, c.content);
-        EXPECT_EQ(holdsDhParams(file.string(), c.bits), c.holds);
+        const quelm::files::RegularFile opened = quelm::files::openRegularFile(file.string(), false);
+        ASSERT_TRUE(opened.opened());
+        EXPECT_EQ(holdsDhParams(opened.fd.get(), c.bits), c.holds);
     }
-    fs::remove(file);
-    EXPECT_FALSE(holdsDhParams(file.string(), 2048));
-    fs::create_directory(file);
-    EXPECT_FALSE(holdsDhParams(file.string(), 2048));
 }
 
 } // namespace

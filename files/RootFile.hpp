@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "files/RegularFile.hpp"
+#include "files/RootWay.hpp"
+
+namespace quelm::files {
+
+/// The doors through which root reads a file in order to apply what it
+/// holds, removes a file, or lets a program make names in a directory. Each
+/// holds the way to Rule::File first (see RootWay.hpp), so nothing is opened,
+/// removed or run on a way that someone other than root could turn. A file
+/// that root rewrites goes through FileReplacement, which does the same.
+
+/// Opens the file at `path` for reading. With Links::Follow the links on
+/// the way and at the end are followed where root controls them; with
+/// Links::Replace a link at `path` itself is not read ("it is a symbolic
+/// link"). Throws RefusedWay ("Can not read the file '<path>': <refusal>.",
+/// or "write" with Use::Write, for a file read in order to rewrite it) and
+/// FileError for too many links; any other failure, a missing file
+/// included, comes back in the result.
+RegularFile openRootFile(const std::string& path, Links links, Use use = Use::Read);
+
+/// Removes the file or symbolic link at `path` (a link is removed, never
+/// followed) by its name in its directory, opened once. False when nothing
+/// stood there. Throws RefusedWay ("Can not remove the file '<path>':
+/// <refusal>.") and FileError for anything else, a directory there included.
+bool removeRootFile(const std::string& path);
+
+/// Before a program that root runs makes or replaces names in `dir`: throws
+/// RefusedWay ("Can not write in the directory '<dir>': <refusal>.") unless
+/// only root controls the way to it, the directory itself included.
+void requireRootDirectory(const std::string& dir);
+
+} // namespace quelm::files
