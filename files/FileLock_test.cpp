@@ -132,16 +132,18 @@ TEST_P(BadLockDirectories, RefuseTheFile) {
     EXPECT_EQ(r.out, "old\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadLockDirectories,
-                         ::testing::Values(LockDir{"AnotherUsers", "mkdir -m 700 /run/gavrel && chown 1000 /run/gavrel",
-                                                   "'/run/gavrel' on its way is not owned by root"},
-                                           LockDir{"WritableByOthers", "mkdir -m 1777 /run/gavrel",
-                                                   "'/run/gavrel' on its way is writable by group or others"},
-                                           LockDir{
-                                               "LinkIntoAnotherUsersDirectory",
-                                               "mkdir -m 700 /etc/u && chown 1000 /etc/u && ln -s /etc/u /run/gavrel",
-                                               "a link on its way is not followed, as '/etc/u' is not owned by root"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadLockDirectories,
+    ::testing::Values(LockDir{"AnotherUsers", "mkdir -m 700 /run/gavrel && chown 1000 /run/gavrel",
+                              "'/run/gavrel' on its way is not owned by root"},
+                      LockDir{"WritableByOthers", "mkdir -m 1777 /run/gavrel",
+                              "'/run/gavrel' on its way is writable by group or others"},
+                      LockDir{"WritableThroughItsAcl", "mkdir -m 770 /run/gavrel && setfacl -m u:1000:rwx /run/gavrel",
+                              "'/run/gavrel' on its way is writable by others through its ACL"},
+                      LockDir{"LinkIntoAnotherUsersDirectory",
+                              "mkdir -m 700 /etc/u && chown 1000 /etc/u && ln -s /etc/u /run/gavrel",
+                              "a link on its way is not followed, as '/etc/u' is not owned by root"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

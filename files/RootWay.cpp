@@ -1,5 +1,7 @@
 #include "files/RootWay.hpp"
 
+#include <acl/libacl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <boost/algorithm/string/split.hpp>
@@ -26,6 +30,29 @@ constexpr int kMaxLinks = 40;
 
 const char* const kNotRoots = "is not owned by root";
 const char* const kWritable = "is writable by group or others";
+const char* const kAclWritable = "is writable by others through its ACL";
+
+/// Whether the access ACL of the directory `dir` lets a user or group other
+/// than root (or `self`) write in it. One that cannot be read counts as
+/// letting them, unless the file system keeps no ACLs.
+bool aclLetsOthersWrite(const fs::path& dir, uid_t self) {
+    const std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(
+        ::acl_get_file(dir.c_str(), ACL_TYPE_ACCESS), ::acl_free);
+    if (!acl) return errno != ENOTSUP;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl.get(), which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag;
+        acl_permset_t permissions;
+        if (::acl_get_tag_type(entry, &tag) != 0 || (tag != ACL_USER && tag != ACL_GROUP)) continue;
+        if (::acl_get_permset(entry, &permissions) != 0 || ::acl_get_perm(permissions, ACL_WRITE) != 1) continue;
+        void* qualifier = ::acl_get_qualifier(entry);
+        if (!qualifier) return true;
+        const unsigned id = tag == ACL_USER ? *static_cast<uid_t*>(qualifier) : *static_cast<gid_t*>(qualifier);
+        ::acl_free(qualifier);
+        if (id != 0 && !(tag == ACL_USER && id == self)) return true;
+    }
+    return false;
+}
 
 /// Judges an entry for a program: owned by root and, unless it is a link
 /// (whose own mode means nothing: what it points to changes only with its
@@ -41,8 +68,15 @@ Unsafe judgeForProgram(const fs::path& path, const struct stat& st) {
 Unsafe judgeDirectory(const fs::path& dir, const struct stat& st, const struct stat* next, uid_t self) {
     const auto trusted = [self](const struct stat& s) { return s.st_uid == 0 || s.st_uid == self; };
     if (!trusted(st)) return {dir, kNotRoots};
-    const bool open = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0);
-    if (open && !((st.st_mode & S_ISVTX) != 0 && next && trusted(*next))) return {dir, kWritable};
+    const char* why = kWritable;
+    bool open = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0);
+    // With an ACL the group bits are its mask: a named user or group may
+    // write where they show root's group writing.
+    if (!open && (st.st_mode & S_IWGRP) != 0 && aclLetsOthersWrite(dir, self)) {
+        open = true;
+        why = kAclWritable;
+    }
+    if (open && !((st.st_mode & S_ISVTX) != 0 && next && trusted(*next))) return {dir, why};
     return {};
 }
 

@@ -28,9 +28,11 @@ enum class Rule {
     /// directory is writable by group or others, with two exceptions that
     /// give no one else a way in. A directory writable by its group counts as
     /// root's when that group is root (gid 0), as careful log rotation
-    /// judges. A sticky directory (as /tmp) counts as root's when the next
-    /// entry on the way is root's: others may add names there but cannot
-    /// rename or remove that entry. The file itself is not judged.
+    /// judges, and its access ACL lets no other user or group write: its
+    /// group bits are then only the ACL's mask. A sticky directory (as /tmp)
+    /// counts as root's when the next entry on the way is root's: others may
+    /// add names there but cannot rename or remove that entry. The file
+    /// itself is not judged.
     File,
     /// For a directory in which root, or a program root runs, makes and
     /// replaces names: as File for a name that stands nowhere yet, so the

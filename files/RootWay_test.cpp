@@ -70,6 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
         WayCase{"DirectoryWritableByItsGroup", "mkdir a && chgrp 1000 a && chmod 775 a", "a/f", Links::Follow,
                 "'$d/a' on its way is writable by group or others", "a/f"},
         WayCase{"DirectoryWritableByGroupRoot", "mkdir a && chgrp 0 a && chmod 775 a", "a/f", Links::Follow, "", "a/f"},
+        // With an ACL the group bits are its mask: they show root's group
+        // writing where a named user or group may write.
+        WayCase{"AclLetsAUserWrite", "mkdir a && chgrp 0 a && chmod 775 a && setfacl -m u:65534:rwx a", "a/f",
+                Links::Follow, "'$d/a' on its way is writable by others through its ACL", "a/f"},
+        WayCase{"AclLetsAGroupWrite", "mkdir a && chgrp 0 a && chmod 775 a && setfacl -m g:65534:rwx a", "a/f",
+                Links::Follow, "'$d/a' on its way is writable by others through its ACL", "a/f"},
+        WayCase{"AclLetsAUserOnlyRead", "mkdir a && chgrp 0 a && chmod 775 a && setfacl -m u:65534:rx a", "a/f",
+                Links::Follow, "", "a/f"},
+        WayCase{"AclLetsRootWrite", "mkdir a && chgrp 0 a && chmod 775 a && setfacl -m u:0:rwx,g:0:rwx a", "a/f",
+                Links::Follow, "", "a/f"},
         WayCase{"AnotherUsersDirectoryHigherUp", "mkdir -p u/a && chown 1000 u", "u/a/f", Links::Follow,
                 "'$d/u' on its way is not owned by root", "u/a/f"},
         // Others may make names in a sticky directory, but cannot move root's.

@@ -714,6 +714,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignDirectories,
     ::testing::Values(ForeignDirectory{"CourierDirectoryOfAUser", "chown 1000 /etc/courier-imap", "courier",
                                        "'/etc/courier-imap' on its way is not owned by root."},
+                      ForeignDirectory{"CourierDirectoryAUserMayWriteThroughItsAcl",
+                                       "chmod 775 /etc/courier-imap && setfacl -m u:1000:rwx /etc/courier-imap",
+                                       "courier",
+                                       "'/etc/courier-imap' on its way is writable by others through its ACL."},
                       ForeignDirectory{"QmailControlQmaildMayWrite",
                                        "cd /var/qmail/control && echo OLD > servercert.pem && chgrp 2002 . && "
                                        "chmod 775 .",

@@ -363,6 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignWay{"DirectoryItsGroupMayWrite",
                    "cp /root/dh.pem " + kEtc + "dhparams2048.pem && chgrp 1000 " + kEtc + " && chmod 775 " + kEtc, "-D",
                    "'/usr/local/qlm/etc' on its way is writable by group or others."},
+        ForeignWay{"DirectoryAUserMayWriteThroughItsAcl",
+                   "cp /root/dh.pem " + kEtc + "dhparams2048.pem && chmod 775 " + kEtc + " && setfacl -m u:1000:rwx " +
+                       kEtc,
+                   "-D", "'/usr/local/qlm/etc' on its way is writable by others through its ACL."},
         ForeignWay{"LinkInAUsersDirectory", "ln -s /root/dh.pem " + kEtc + "dhparams2048.pem && chown -hR 1000 " + kEtc,
                    "-D", "a link on its way is not followed, as '/usr/local/qlm/etc' is not owned by root."}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -218,6 +218,19 @@ TEST_F(Server, AFailingServiceStopsEveryCommit) {
     EXPECT_THAT(box.calls(), ElementsAre("hestorn --show"));
 }
 
+/// A user whom a directory's ACL lets write there could swap the file: it
+/// is refused, whatever the directory's owner and mode bits say.
+TEST_F(Server, AConfigurationDirectoryAUserMayWriteThroughItsAclIsRefused) {
+    nginx();
+    box.setup("chmod 775 /etc/nginx/conf.d && setfacl -m u:65534:rwx /etc/nginx/conf.d");
+    const SandboxRun r = run("gavrel -s nginx\nrc=$?\nls -A /etc/nginx/conf.d\n(exit $rc)");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: failed to configure 'nginx': Can not write the file '" + kNginx +
+                         "': '/etc/nginx/conf.d' on its way is writable by others through its ACL.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(box.calls(), Not(Contains("quelmrc nginx reload")));
+}
+
 /// Reset through a link into a user's directory, whose entry the user points
 /// anywhere: nothing is removed there, and the panel-wide values are set.
 TEST_F(Server, NoCustomRemovesNothingOnAUsersWay) {
