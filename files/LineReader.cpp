@@ -22,6 +22,7 @@ bool LineReader::next(std::string_view& line, off_t& offset) {
         if (feed && length == 0) {
             // The whole line lies in the block: it is not copied.
             line = std::string_view(start, std::min(part, keep_));
+            length_ = part;
             cut_ = part > keep_;
             begin_ += part + 1;
             return kept(line);
@@ -39,6 +40,7 @@ bool LineReader::next(std::string_view& line, off_t& offset) {
         }
     }
     line = held_;
+    length_ = length;
     cut_ = length > held_.size();
     return kept(line);
 }

@@ -28,6 +28,9 @@ public:
     /// Whether the line last returned was longer than what was kept of it.
     bool cut() const { return cut_; }
 
+    /// The whole length of the line last returned, kept or not.
+    std::size_t length() const { return length_; }
+
     /// Whether the line last returned was cut before anything but blanks and
     /// tabs: no key on it can be judged from what was kept.
     bool cutInIndentation() const { return cutBlank_; }
@@ -48,6 +51,7 @@ private:
     std::size_t end_ = 0;
     off_t blockOffset_ = 0; ///< where block_ starts in the file
     std::string held_;      ///< what is kept of a line that spans blocks
+    std::size_t length_ = 0;
     bool cut_ = false;
     bool cutBlank_ = false;
     int error_ = 0;

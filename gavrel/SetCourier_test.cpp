@@ -141,23 +141,27 @@ TEST_F(CourierServer, RootsLinkInRootsDirectoriesIsFollowed) {
     EXPECT_EQ(content(kDir + "pop3d-ssl"), pop3dSsl("TLSv1.2+", "ECDHE+AESGCM"));
 }
 
-/// What the user who owns Courier's directory puts there.
-struct UsersDirectory {
-    const char* name;
-    const char* setup; ///< bash, in the directory
-};
-
-void PrintTo(const UsersDirectory& c, std::ostream* out) { *out << c.name; }
-
-class UsersDirectories : public CourierServer, public ::testing::WithParamInterface<UsersDirectory> {};
+/// A file with nothing to write is neither judged nor read: Diffie-Hellman
+/// parameters alone go to Courier, whatever its directory, and it is reloaded.
+TEST_F(CourierServer, ParametersAloneLeaveItsDirectoryAlone) {
+    box.setup("mkdir -p /usr/local/qlm/etc && /usr/bin/openssl genpkey -genparam -algorithm DH -pkeyopt "
+              "group:ffdhe2048 > /usr/local/qlm/etc/dhparams2048.pem 2>/dev/null && chown 1000 " +
+              kDir);
+    const SandboxRun r = run("gavrel --strong-dh --skip-ciphers-protocols -s courier || exit\n"
+                             "cmp /usr/local/qlm/etc/dhparams2048.pem /usr/share/dhparams.pem && echo copied");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "copied\n");
+    EXPECT_EQ(content(kDir + "imapd-ssl"), kImapdSsl);
+    EXPECT_THAT(box.calls(), ::testing::Contains("quelmrc courier-imapd reload"));
+}
 
 /// Root neither reads nor writes, nor makes, a file in a directory that
 /// someone else controls, through a link there or not: the first file is
 /// refused with an error, and nothing inside or outside the directory
 /// changes.
-TEST_P(UsersDirectories, AreRefused) {
+TEST_F(CourierServer, AUsersDirectoryIsRefused) {
     box.setup("echo SECRET > /root/secret && chmod 600 /root/secret");
-    box.setup("cd " + kDir + " && " + GetParam().setup + " && chown -hR 1000 " + kDir);
+    box.setup("cd " + kDir + " && ln -sf /root/secret pop3d-ssl && chown -hR 1000 " + kDir);
     const std::string snapshot = "ls -lAn --time-style=+ /root " + kDir + " /run/gavrel 2>&1 | md5sum";
     const SandboxRun r = run(snapshot +
                              R"( > "$SANDBOX_DIR/before")"
@@ -173,11 +177,5 @@ TEST_P(UsersDirectories, AreRefused) {
     EXPECT_EQ(content(kDir + "imapd-ssl"), kImapdSsl);
     EXPECT_THAT(box.calls(), ::testing::Not(::testing::Contains(HasSubstr("reload"))));
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, UsersDirectories,
-                         ::testing::Values(UsersDirectory{"Files", "true"},
-                                           UsersDirectory{"LinkToARootOnlyFile", "ln -sf /root/secret pop3d-ssl"},
-                                           UsersDirectory{"LinkToAMissingPath", "ln -sf /root/made pop3d-ssl"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -16,23 +16,15 @@
 
 #include "error/ApplicationError.hpp"
 #include "gavrel/settings/DhParams.hpp"
-#include "files/Descriptor.hpp"
 #include "files/FileReplacement.hpp"
 #include "files/InstallFile.hpp"
-#include "files/LineReader.hpp"
-#include "files/RootFile.hpp"
 #include "process/CourierService.hpp"
 
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
 using quelm::files::installFile;
-using quelm::files::LineReader;
 using quelm::files::Links;
-using quelm::files::openRootFile;
-using quelm::files::readError;
-using quelm::files::RegularFile;
 using quelm::files::TempFilePtr;
-using quelm::files::Use;
 
 namespace fs = std::filesystem;
 
@@ -49,44 +41,6 @@ void copyOver(const std::string& source, const std::string& destination) {
     const struct stat copied = out.copyFile(source);
     out.commit(old ? FileMode{old->st_uid, old->st_gid, static_cast<mode_t>(old->st_mode & 0777)}
                    : FileMode{0, 0, static_cast<mode_t>(copied.st_mode & 0777)});
-}
-
-/// What is kept of one line while counting: enough for any key after any
-/// sane indentation, so that a long line costs no more than this.
-constexpr std::size_t kKeptOfALine = 1 << 16;
-
-/// The queue for one file, each directive once for every line of the file
-/// that carries its key, or once when none does. Courier reads its files as
-/// shell assignments, where the last line of a key wins, so every such line
-/// must take the new value. The file is read line by line, as the editor
-/// reads it. Nothing of it is read unless only root controls the way to
-/// it. A file that cannot be opened counts no lines: the editor then reports
-/// why.
-std::vector<Directive> forEveryLine(const std::string& path, const std::vector<Directive>& queued) {
-    std::vector<std::size_t> lines(queued.size(), 0);
-    const RegularFile in = openRootFile(path, Links::Follow, Use::Write);
-    if (in.opened()) {
-        LineReader reader(in.fd.get(), kKeptOfALine);
-        std::string_view line;
-        off_t offset = 0;
-        while (reader.next(line, offset)) {
-            // A line cut short within its indentation cannot be judged.
-            if (reader.cutInIndentation())
-                throw readError(path, "a line is indented by more than " + std::to_string(kKeptOfALine) + " bytes");
-            // The editor gives a line to the first directive that it carries.
-            for (std::size_t i = 0; i < queued.size(); ++i) {
-                if (lineCarriesKey(line, queued[i].key)) {
-                    ++lines[i];
-                    break;
-                }
-            }
-        }
-        if (reader.error()) throw readError(path, std::strerror(reader.error()));
-    }
-    std::vector<Directive> directives;
-    for (std::size_t i = 0; i < queued.size(); ++i)
-        directives.insert(directives.end(), std::max<std::size_t>(lines[i], 1), queued[i]);
-    return directives;
 }
 
 } // namespace
@@ -161,11 +115,11 @@ bool CourierModule::onSetCertificate(const TempFilePtr& certificate) {
 bool CourierModule::commit() {
     bool edited = false;
     for (Config_& config : configs_) {
-        const std::string path = inConfigDir(config.name);
-        const std::vector<Directive> queued = std::move(config.directives);
+        std::vector<Directive> directives = std::move(config.directives);
         config.directives.clear();
-        std::vector<Directive> directives = forEveryLine(path, queued);
-        if (updateConfigFile(ConfigFile{path, {}, {}}, directives)) edited = true;
+        // Courier reads its files as shell assignments, where the last line
+        // of a key wins: every such line takes the new value.
+        if (updateConfigFile(ConfigFile{inConfigDir(config.name), {}, {}}, directives, Lines::Every)) edited = true;
     }
     return edited;
 }

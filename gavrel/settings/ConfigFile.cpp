@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include <boost/format.hpp>
@@ -23,8 +24,29 @@ using quelm::files::Links;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& path, int error) {
-    throw quelm::files::readError(path, std::strerror(error));
+[[noreturn]] void fail(const std::string& path, const std::string& reason) {
+    throw quelm::files::readError(path, reason);
+}
+
+[[noreturn]] void fail(const std::string& path, int error) { fail(path, std::strerror(error)); }
+
+/// What is held of one line when every line is read: enough for any key
+/// after any sane indentation, so that a long line costs no more than this.
+constexpr std::size_t kKeptOfALine = 1 << 16;
+
+/// Whether the bytes of `fd` at `offset` are `text`, for a line of which
+/// only the start was held.
+bool holds(int fd, off_t offset, std::string_view text) {
+    char buffer[1 << 14];
+    while (!text.empty()) {
+        const ssize_t n = ::pread(fd, buffer, std::min(sizeof buffer, text.size()), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || text.compare(0, static_cast<std::size_t>(n), buffer, static_cast<std::size_t>(n)) != 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return true;
 }
 
 /// Permission bits of a newly created file: 0666 less the umask, and never
@@ -59,19 +81,18 @@ bool carriesKeyAt(std::string_view line, std::size_t pos, const std::string& key
     return at == line.size() || line[at] == ' ' || line[at] == '\t' || line[at] == key.back();
 }
 
-/// Gives `line` the first directive that it carries, into `text`, and drops
-/// that directive. Returns whether the text changed.
-bool editLine(std::string_view line, std::vector<Directive>& directives, std::string& text) {
+/// The first directive that `line` carries, into `text`: its indentation,
+/// the key and the value. directives.size() when it carries none.
+std::size_t carrier(std::string_view line, const std::vector<Directive>& directives, std::string& text) {
     const std::size_t pos = indentation(line);
-    if (pos == std::string_view::npos) return false;
+    if (pos == std::string_view::npos) return directives.size();
     const auto it = std::find_if(directives.begin(), directives.end(),
                                  [&](const Directive& d) { return carriesKeyAt(line, pos, d.key); });
-    if (it == directives.end()) return false;
+    if (it == directives.end()) return directives.size();
     text.assign(line.substr(0, pos));
     text += it->key;
     text += it->value;
-    directives.erase(it);
-    return text != line;
+    return static_cast<std::size_t>(it - directives.begin());
 }
 
 } // namespace
@@ -81,7 +102,7 @@ bool lineCarriesKey(std::string_view line, const std::string& key) {
     return pos != std::string_view::npos && carriesKeyAt(line, pos, key);
 }
 
-bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives) {
+bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives, Lines lines) {
     if (directives.empty()) return false;
     // Held from the read to the rename, so that runs updating this file take turns.
     FileReplacement out(file.path, Links::Follow);
@@ -94,22 +115,38 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
     // The output is written only from the first changed line on: unchanged
     // stretches of the input are copied by the kernel, up to each changed
     // line and, once every directive found its line, to the end.
+    const bool every = lines == Lines::Every;
+    std::vector<bool> matched(directives.size(), false);
     bool edited = false;
     off_t copied = 0;
     if (in >= 0) {
-        LineReader reader(in);
+        LineReader reader(in, every ? kKeptOfALine : std::numeric_limits<std::size_t>::max());
         std::string_view line;
         off_t offset = 0;
         std::string text;
-        while (!directives.empty() && reader.next(line, offset)) {
-            if (!editLine(line, directives, text)) continue;
+        while ((every || !directives.empty()) && reader.next(line, offset)) {
+            if (reader.cutInIndentation())
+                fail(file.path, "a line is indented by more than " + std::to_string(kKeptOfALine) + " bytes");
+            const std::size_t found = carrier(line, directives, text);
+            if (found == directives.size()) continue;
+            if (every)
+                matched[found] = true;
+            else
+                directives.erase(directives.begin() + static_cast<std::ptrdiff_t>(found));
+            if (reader.cut() ? text.size() == reader.length() && holds(in, offset, text) : text == line) continue;
             out.copy(in, copied, offset - copied, file.path);
             text += '\n';
             out.write(text);
-            copied = offset + static_cast<off_t>(line.size()) + 1;
+            copied = offset + static_cast<off_t>(reader.length()) + 1;
             edited = true;
         }
         if (reader.error()) fail(file.path, reader.error());
+    }
+    if (every) {
+        std::vector<Directive> left;
+        for (std::size_t i = 0; i < directives.size(); ++i)
+            if (!matched[i]) left.push_back(std::move(directives[i]));
+        directives = std::move(left);
     }
     if (!edited && directives.empty()) return false;
 

@@ -26,23 +26,36 @@ struct ConfigFile {
 /// of a directive.
 bool lineCarriesKey(std::string_view line, const std::string& key);
 
+/// Which lines of the file a directive takes.
+enum class Lines {
+    /// The first line that carries its key; the file is read only up to the
+    /// line of the last directive.
+    First,
+    /// Every line that carries its key, for a file read as shell
+    /// assignments, where the last line of a key wins. The whole file is
+    /// read, and of a line only the first 64 KiB are held: one whose
+    /// indentation goes on beyond that cannot be judged and is refused.
+    Every,
+};
+
 /// Rewrites the first line of `file.path` that carries each directive's key
-/// (see lineCarriesKey; indentation kept, the rest of the line replaced) and
-/// appends the directives that found no line, framed by the header and
-/// footer. A missing file is created; a symbolic link is followed and the
-/// file it names rewritten. Only root may control the way to the file (see
-/// quelm::files::requireRootWay): otherwise the file is refused (RefusedWay)
-/// and nothing is read, written or created. Consumes `directives`: each one
-/// is removed as it matches a line.
+/// (see lineCarriesKey; indentation kept, the rest of the line replaced), or
+/// every such line as `lines` says, and appends the directives that found no
+/// line, framed by the header and footer. A line carrying several keys goes
+/// to the first of them in the list. A missing file is created; a symbolic
+/// link is followed and the file it names rewritten. Only root may control
+/// the way to the file (see quelm::files::FileReplacement): otherwise the
+/// file is refused (RefusedWay) and nothing is read, written or created.
+/// Consumes `directives`: each one is removed once it matched a line.
 ///
 /// The file is processed line by line, so memory is bounded by its longest
-/// line, not its size, and it is read only up to the line of the last
-/// directive when nothing changes. Returns true when the file's content
-/// changed; an unchanged file is not touched and no temporary file is made.
-/// The file is replaced only by a complete result, through FileReplacement
-/// (which also makes runs that update it take turns): on any failure it is
-/// left as it was, and no temporary file remains.
+/// line, not its size. Returns true when the file's content changed; an
+/// unchanged file is not touched and no temporary file is made. With no
+/// directive the file is neither judged nor read. The file is replaced only
+/// by a complete result, through FileReplacement (which also makes runs that
+/// update it take turns): on any failure it is left as it was, and no
+/// temporary file remains.
 ///
 /// Throws quelm::ApplicationError (exit code 1) when the file cannot be read
 /// or the result cannot be written or put in place.
-bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives);
+bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives, Lines lines = Lines::First);

@@ -108,6 +108,37 @@ TEST_F(ConfigFileTest, AppliesDirectivesInQueueOrder) {
     }
 }
 
+/// For a file read as shell assignments every line of a key takes the value;
+/// a key on no line is appended once, and a second run changes nothing.
+TEST_F(ConfigFileTest, EveryLineOfAKeyTakesItsValue) {
+    const std::string longValue(100000, 'v');
+    const struct {
+        const char* name;
+        std::string before;
+        std::vector<Directive> directives;
+        std::string after;
+    } cases[] = {
+        {"every line of each key", "A=1\nB=2\n  a=3\n#A=4\n", {{"A=", "x"}, {"B=", "y"}}, "A=x\nB=y\n  A=x\n#A=4\n"},
+        {"a key on no line appended once", "B=2\nB=3\n", {{"A=", "x"}, {"B=", "y"}}, "B=y\nB=y\nA=x\n"},
+        // Of a line longer than what is held of it the rest is compared too.
+        {"long lines", "A=1\nA=" + longValue + "\n", {{"A=", longValue}}, "A=" + longValue + "\nA=" + longValue + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(), c.before);
+        for (const bool changes : {true, false}) {
+            std::vector<Directive> directives = c.directives;
+            EXPECT_EQ(updateConfigFile({path(), {}, {}}, directives, Lines::Every), changes);
+            EXPECT_EQ(readFile(path()), c.after);
+        }
+        EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
+    }
+    // A key beyond what is held of a line's blanks cannot be judged.
+    writeFile(path(), std::string(70000, ' ') + "A=1\n");
+    std::vector<Directive> directives{{"A=", "x"}};
+    EXPECT_THROW(updateConfigFile({path(), {}, {}}, directives, Lines::Every), quelm::ApplicationError);
+}
+
 /// The file is read in blocks: lines longer than a block, and directive
 /// lines on either side of a block's end, read as any other line.
 TEST_F(ConfigFileTest, LinesAcrossReadBlocks) {
