@@ -140,6 +140,15 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     const bool owned = old.st_uid == mode.owner && old.st_gid == mode.group;
     // Its other names would change hands with it.
     if (!owned && old.st_nlink > 1) fail(kWrite, path_, "it has other hard links and would change owner");
+    // Whoever may read it now may have it open already, and would read the
+    // new content through that descriptor whatever its new mode says: a
+    // private key must never reach them so.
+    const bool othersShutOut = (old.st_mode & S_IROTH) != 0 && (mode.bits & S_IROTH) == 0;
+    const bool groupShutOut = (old.st_mode & S_IRGRP) != 0 && ((mode.bits & S_IRGRP) == 0 || old.st_gid != mode.group);
+    if (othersShutOut || groupShutOut)
+        fail(kWrite, path_,
+             "it is shared with other names and readable by group or others, who would read its "
+             "new content");
 
     Descriptor backup(-1);
     TempFilePtr saved = makeTempFile(target_, backup);

@@ -150,13 +150,22 @@ INSTANTIATE_TEST_SUITE_P(
              "/root/new", 1, "'/root/u' is not owned by root.", "ls -A /root/u; what /root/u/real", "real\nold\n"},
         Case{"LinkReplaced", "echo old > $d/real && ln -s real $d/f", "replace", "/root/new", 0, "",
              "ls -A $d; stat -c %F $d/f; what $d/f; what $d/real", "f\nreal\nregular file\nnew\nold\n"},
-        Case{"HardLinksRewrittenInPlace", "echo old > $d/f && chown 1234:5678 $d/f && ln $d/f $d/g", "follow",
-             "/root/new", 0, "", "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/f; what $d/g",
+        Case{"HardLinksRewrittenInPlace", "echo old > $d/f && chown 1234:5678 $d/f && chmod 640 $d/f && ln $d/f $d/g",
+             "follow", "/root/new", 0, "", "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/f; what $d/g",
              "f\ng\n2 640 1234 5678\nnew\nnew\n"},
+        // Whoever could read it may hold it open, and the new content is not
+        // for them.
+        Case{"ContentForFewerReadersNotWrittenIntoASharedReadableFile",
+             "echo old > $d/f && chown 1234:5678 $d/f && chmod 644 $d/f && ln $d/f $d/g", "follow", "/root/new", 1,
+             "Can not write the file '/etc/box/f': it is shared with other names and readable by group or others, "
+             "who would read its new content.",
+             "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/g", "f\ng\n2 644 1234 5678\nold\n"},
+        // Its other names would change hands with it.
         Case{"HardLinkedFileIsNotGivenAnotherOwner", "echo old > $d/f && chmod 660 $d/f && ln $d/f $d/g", "follow",
              "/root/new", 1, "Can not write the file '/etc/box/f': it has other hard links and would change owner.",
              "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/g", "f\ng\n2 660 0 0\nold\n"},
-        Case{"BindMountRewrittenInPlace", "echo old > /root/src && touch $d/f && mount --bind /root/src $d/f", "follow",
+        Case{"BindMountRewrittenInPlace",
+             "echo old > /root/src && chmod 600 /root/src && touch $d/f && mount --bind /root/src $d/f", "follow",
              "/root/new", 0, "",
              "ls -A $d; what /root/src; [ $(stat -c %i $d/f) = $(stat -c %i /root/src) ] && echo same",
              "f\nnew\nsame\n"},
@@ -165,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Room for the new copy and the old one beside it, not for the file
         // to grow in place: it fails before the file is touched.
         Case{"FullFileSystemInPlace",
-             "echo old > $d/f && chown 1234:5678 $d/f && ln $d/f $d/g\n" + std::string(kFill) +
+             "echo old > $d/f && chown 1234:5678 $d/f && chmod 640 $d/f && ln $d/f $d/g\n" + std::string(kFill) +
                  "truncate -s -12K $d/filler",
              "follow", "/root/new", 1, "No space left on device", "ls -A $d; what $d/f; what $d/g",
              "f\nfiller\ng\nold\nold\n"},
