@@ -21,8 +21,7 @@ RegularFile openRootFile(const std::string& path, Links links, Use use) {
 bool removeRootFile(const std::string& path) {
     const boost::filesystem::path file(detail::requireRootWay(path, Links::Replace, Use::Remove));
     const auto fail = [&path](int error) {
-        const std::string reason = std::strerror(error);
-        return FileError((boost::format("Can not remove the file '%1%': %2%.") % path % reason).str(), reason);
+        return FileError(detail::cannot(Use::Remove, path, std::strerror(error)), std::strerror(error));
     };
     const std::string dir = file.has_parent_path() ? file.parent_path().string() : ".";
     const Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -174,21 +174,22 @@ std::string refusal(const RootWay& way) {
 
 namespace detail {
 
+std::string cannot(Use use, const std::string& path, const std::string& reason) {
+    switch (use) {
+    case Use::Read:
+        return cannotRead(path, reason);
+    case Use::Remove:
+        return (boost::format("Can not remove the file '%1%': %2%.") % path % reason).str();
+    case Use::Write:
+        break;
+    }
+    return (boost::format("Can not write the file '%1%': %2%.") % path % reason).str();
+}
+
 std::string requireRootWay(const std::string& path, Links links, Use use) {
-    const auto message = [&](const std::string& reason) {
-        switch (use) {
-        case Use::Read:
-            return cannotRead(path, reason);
-        case Use::Remove:
-            return (boost::format("Can not remove the file '%1%': %2%.") % path % reason).str();
-        case Use::Write:
-            break;
-        }
-        return (boost::format("Can not write the file '%1%': %2%.") % path % reason).str();
-    };
     const RootWay way = traceRootWay(path, Rule::File, links);
-    if (way.way) throw RefusedWay(message(refusal(way)), refusal(way));
-    if (way.error == ELOOP) throw FileError(message(std::strerror(ELOOP)), std::strerror(ELOOP));
+    if (way.way) throw RefusedWay(cannot(use, path, refusal(way)), refusal(way));
+    if (way.error == ELOOP) throw FileError(cannot(use, path, std::strerror(ELOOP)), std::strerror(ELOOP));
     return way.links == 0 ? path : way.file.string();
 }
 

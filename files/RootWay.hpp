@@ -90,6 +90,10 @@ enum class Use { Read, Write, Remove };
 
 namespace detail {
 
+/// "Can not read the file '<path>': <reason>." (or "write", "remove", as
+/// `use` says).
+std::string cannot(Use use, const std::string& path, const std::string& reason);
+
 /// Holds a file to Rule::File before anything of it is read, written, locked,
 /// created or removed; for the doors of this library (RootFile.hpp,
 /// FileReplacement.hpp), which every such use goes through. Returns the file
