@@ -18,19 +18,15 @@ namespace quelm::files {
 
 namespace {
 
-const char* const kCreateTemp = "Can not create temporary file for '%1%'.";
-const char* const kOwner = "Can't change owner for the file '%1%'.";
-const char* const kPermissions = "Can't change permissions for the file '%1%'.";
+const char* const kCreateTemp = "Can not create temporary file for '%1%': %2%.";
+const char* const kOwner = "Can't change owner for the file '%1%': %2%.";
+const char* const kPermissions = "Can't change permissions for the file '%1%': %2%.";
 const char* const kWriteTemp = "Can not write the temporary file for '%1%': %2%.";
 const char* const kWrite = "Can not write the file '%1%': %2%.";
 const char* const kKept = "Can not write the file '%1%': %2%; its old content is kept in '%3%'.";
 
 [[noreturn]] void failRead(const std::string& path, const std::string& reason) { throw readError(path, reason); }
 [[noreturn]] void failRead(const std::string& path, int error) { failRead(path, std::strerror(error)); }
-
-[[noreturn]] void fail(const char* format, const std::string& path) {
-    throw quelm::ApplicationError((boost::format(format) % path).str(), 1);
-}
 
 [[noreturn]] void fail(const char* format, const std::string& path, const std::string& reason) {
     throw quelm::ApplicationError((boost::format(format) % path % reason).str(), 1);
@@ -78,7 +74,7 @@ const struct stat* FileReplacement::existing(Use use) {
 int FileReplacement::output() {
     if (out_.get() >= 0) return out_.get();
     temp_ = makeTempFile(target_, out_);
-    if (!temp_) fail(kCreateTemp, path_);
+    if (!temp_) fail(kCreateTemp, path_, errno);
     return out_.get();
 }
 
@@ -109,8 +105,8 @@ struct stat FileReplacement::copyFile(const std::string& source) {
 void FileReplacement::commit(const FileMode& mode) {
     const int fd = output();
     // The owner goes first: changing it clears the set-id bits.
-    if (::fchown(fd, mode.owner, mode.group) != 0) fail(kOwner, path_);
-    if (::fchmod(fd, mode.bits) != 0) fail(kPermissions, *temp_);
+    if (::fchown(fd, mode.owner, mode.group) != 0) fail(kOwner, path_, errno);
+    if (::fchmod(fd, mode.bits) != 0) fail(kPermissions, *temp_, errno);
     // Reports any write that failed; the descriptor stays open for a
     // rewrite in place, which reads the new content through it.
     if (::fsync(fd) != 0) fail(kWriteTemp, path_, errno);
@@ -152,7 +148,7 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
 
     Descriptor backup(-1);
     TempFilePtr saved = makeTempFile(target_, backup);
-    if (!saved) fail(kCreateTemp, path_);
+    if (!saved) fail(kCreateTemp, path_, errno);
     off_t at = 0;
     const detail::Copied kept = detail::copyBytes(fd.get(), 0, old.st_size, backup.get(), &at);
     if (kept.error) kept.reading ? failRead(path_, kept.error) : fail(kWriteTemp, path_, kept.error);
@@ -166,7 +162,7 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
         errno != EOPNOTSUPP && errno != ENOSYS)
         fail(kWrite, path_, errno);
     int error = 0;
-    if (!owned && ::fchown(fd.get(), mode.owner, mode.group) != 0) fail(kOwner, path_);
+    if (!owned && ::fchown(fd.get(), mode.owner, mode.group) != 0) fail(kOwner, path_, errno);
     if ((old.st_mode & 07777) != mode.bits && ::fchmod(fd.get(), mode.bits) != 0) error = errno;
     if (!error) error = detail::writeInPlace(out_.get(), next.st_size, fd.get());
     if (!error && ::ftruncate(fd.get(), next.st_size) != 0) error = errno;

@@ -61,7 +61,7 @@ public:
 
     /// The temporary file's descriptor, made on first use (as are the writes
     /// below), for a program that writes the content itself as its standard
-    /// output. Throws "Can not create temporary file for '<path>'." when it
+    /// output. Throws "Can not create temporary file for '<path>': <reason>." when it
     /// cannot be made.
     int output();
 

@@ -107,7 +107,8 @@ TEST_F(InstallFileTest, MissingDirectoryIsReported) {
         installFile(source, missing);
         FAIL() << "no error";
     } catch (const quelm::ApplicationError& e) {
-        EXPECT_EQ(std::string(e.what()), "Can not create temporary file for '" + missing + "'.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Can not create temporary file for '" + missing + "': No such file or directory.");
         EXPECT_EQ(e.exitCode(), 1);
     }
 }

@@ -14,12 +14,21 @@ namespace quelm::files {
 TempFilePtr makeTempFile(const std::string& base, Descriptor& fd) {
     static const std::string suffix = ".XXXXXX";
     auto path = std::make_unique<std::string>(base + suffix);
-    // No signal may come between making the file and registering it.
-    const SignalBlock block;
-    const int made = mkostemp(path->data(), O_CLOEXEC);
-    if (made < 0) return emptyFileHandle();
-    fd.reset(made);
-    registerCleanup(*path, path.get());
+    int error = 0;
+    {
+        // No signal may come between making the file and registering it.
+        const SignalBlock block;
+        const int made = mkostemp(path->data(), O_CLOEXEC);
+        if (made >= 0) {
+            fd.reset(made);
+            registerCleanup(*path, path.get());
+        }
+        error = made < 0 ? errno : 0;
+    }
+    if (error) {
+        errno = error;
+        return emptyFileHandle();
+    }
     return TempFilePtr(path.release(), removeTempFile);
 }
 

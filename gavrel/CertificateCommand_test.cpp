@@ -665,7 +665,7 @@ TEST_F(MailServer, AFullDiskLeavesNoPartOfTheCombinedFile) {
     const quelm::test::SandboxRun r =
         tool("-t -z /root/small/site.crt -k /root/small/site.key -r /root/certs/big.pem" + kServices);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR: Can not write the temporary file to the disk.\n");
+    EXPECT_EQ(r.err, "ERROR: Can not write the temporary file to the disk: No space left on device.\n");
     EXPECT_EQ(listing("/root/small"), "site.crt\nsite.key\n");
     for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_FALSE(exists(path)) << path;
     EXPECT_THAT(box.calls(), Not(Contains(HasSubstr(" reload"))));
@@ -906,7 +906,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "mkdir /root/ro && mount -t tmpfs -o size=64k,mode=0755 ro /root/ro\n"
                 "cp site.crt site.key /root/ro/ && mount -o remount,ro /root/ro",
                 "-z /root/ro/site.crt -k /root/ro/site.key", 1,
-                "ERROR: Can not create an unique name for the certificate.\n"},
+                "ERROR: Can not create an unique name for the certificate: Read-only file system.\n"},
         Refused{"DirectoryAsCertificate", "", "-z /root/certs -k /root/certs/site.key", 2,
                 "ERROR: Bad value for the option '--cert': '/root/certs' isn't a file.\n"
                 "Run gavrel --help to view help.\n"},

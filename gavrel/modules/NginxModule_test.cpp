@@ -121,7 +121,7 @@ TEST(KorrinModuleSandbox, MissingDirectoryFailsTheCommit) {
     const auto r = runModuleDriver(box, "protocol korrin TLSv1.2 HIGH commit", "/etc/korrin/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "DEBUG: ===> failed to configure 'korrin': Can not create temporary file for "
-                     "'/etc/korrin/conf.d/ssl.conf'.\n"
+                     "'/etc/korrin/conf.d/ssl.conf': No such file or directory.\n"
                      "reload korrin failed\n"
                      "exit 1\n");
     EXPECT_THAT(box.calls(), Not(Contains("quelmrc korrin reload")));

@@ -294,7 +294,8 @@ TEST_F(ConfigFileTest, MissingDirectoryIsReported) {
         updateConfigFile({target, {}, {}}, directives);
         FAIL() << "no error";
     } catch (const quelm::ApplicationError& e) {
-        EXPECT_EQ(std::string(e.what()), "Can not create temporary file for '" + target + "'.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Can not create temporary file for '" + target + "': No such file or directory.");
         EXPECT_EQ(e.exitCode(), 1);
     }
     EXPECT_THAT(entries(), IsEmpty());
@@ -428,7 +429,7 @@ TEST(ConfigFileSandbox, ReadOnlyFileSystem) {
                                               "' $d/ssl.conf 'ssl_protocols ' 'TLSv1.3;'\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "unchanged\n");
-    EXPECT_EQ(r.err, "Can not create temporary file for '/etc/nginx/conf.d/ssl.conf'.\n");
+    EXPECT_EQ(r.err, "Can not create temporary file for '/etc/nginx/conf.d/ssl.conf': Read-only file system.\n");
 }
 
 /// Two runs started together on one large file, each changing its own line:

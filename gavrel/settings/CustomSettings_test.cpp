@@ -207,5 +207,5 @@ TEST(CustomSettingsStore, SaveWithoutTheStateDirectoryFailsClearly) {
     quelm::test::Sandbox box;
     const auto r = box.run(std::string("'") + CUSTOM_SETTINGS_DRIVER + "' save nginx TLSv1.2 HIGH");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Can not create temporary file for '/var/lib/quelm/ssl_nginx.conf'.\n");
+    EXPECT_EQ(r.err, "Can not create temporary file for '/var/lib/quelm/ssl_nginx.conf': No such file or directory.\n");
 }
