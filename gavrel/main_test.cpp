@@ -268,6 +268,34 @@ TEST_F(Server, ARefusedReloadIsOnlyAWarning) {
     EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
 }
 
+struct UnrunnableTool {
+    const char* name;
+    const char* setup;
+    const char* reason; ///< the system's reason for the failed start
+};
+
+void PrintTo(const UnrunnableTool& c, std::ostream* out) { *out << c.name; }
+
+class UnrunnableControlTool : public Server, public ::testing::WithParamInterface<UnrunnableTool> {};
+
+TEST_P(UnrunnableControlTool, FailsTheServiceWithAnErrorShownByDefault) {
+    nginx();
+    box.setup(GetParam().setup);
+    const SandboxRun r = run("gavrel -s nginx");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("ERROR: failed to configure 'nginx': failed on execve("
+                                 "'/usr/local/qlm/admin/sbin/quelmrc', ...): ") +
+                         GetParam().reason + "\n");
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnrunnableControlTool,
+    ::testing::Values(UnrunnableTool{"Missing", "rm /usr/local/qlm/admin/sbin/quelmrc", "No such file or directory"},
+                      UnrunnableTool{"NotExecutable", "chmod a-x /usr/local/qlm/admin/sbin/quelmrc",
+                                     "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Server, AStoppedServiceGetsItsFileButNoReload) {
     nginx(false);
     const SandboxRun r = run("gavrel -s nginx");

@@ -99,7 +99,7 @@ const ReloadCase kReloadCases[] = {
      true,
      false,
      0,
-     {"DEBUG: ===> failed to configure 'svc': control tool cannot be run"}},
+     {"ERROR: failed to configure 'svc': failed on execve('quelmrc', ...): No such file or directory"}},
     {"CommitFailure",
      true,
      false,

@@ -97,7 +97,8 @@ TEST(NginxModuleSandbox, MissingControlToolFailsTheServiceInsteadOfCallingItStop
               "rm /usr/local/qlm/admin/sbin/quelmrc");
     const auto r = runModuleDriver(box, "protocol nginx TLSv1.2 HIGH commit", "/etc/nginx/conf.d/ssl.conf");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("DEBUG: ===> failed to configure 'nginx': "));
+    EXPECT_THAT(r.out, HasSubstr("ERROR: failed to configure 'nginx': failed on execve("
+                                 "'/usr/local/qlm/admin/sbin/quelmrc', ...): No such file or directory\n"));
     EXPECT_THAT(r.out, HasSubstr("reload nginx failed\nexit 1\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("service is stopped")));
     EXPECT_THAT(box.read("ssl.conf"), HasSubstr("ssl_protocols TLSv1.2;\n"));

@@ -1,6 +1,7 @@
 #include "gavrel/modules/Module.hpp"
 
 #include <boost/format.hpp>
+#include <boost/process/exception.hpp>
 
 #include "app/ExitCodeSink.hpp"
 #include "files/RootWay.hpp"
@@ -10,9 +11,11 @@ using quelm::files::RefusedWay;
 
 void reportFailure(const std::string& service, const std::exception& error) {
     const std::string text = (boost::format("failed to configure '%1%': %2%") % service % error.what()).str();
-    // A file refused because others control the way to it is shown without
-    // --verbose: someone placed it, or a link, on root's way.
-    if (dynamic_cast<const RefusedWay*>(&error))
+    // Shown without --verbose: a file refused because others control the way
+    // to it (someone placed it, or a link, on root's way), and a program that
+    // could not be run (the service-control tool or postconf missing, say),
+    // which fails every service that needs it.
+    if (dynamic_cast<const RefusedWay*>(&error) || dynamic_cast<const boost::process::process_error*>(&error))
         BOOST_LOG_SEV(quelm::log::logger(), quelm::log::ERROR) << text;
     else
         BOOST_LOG_SEV(quelm::log::logger(), quelm::log::DEBUG) << "===> " << text;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <boost/process/exception.hpp>
 
 #include "process/Service.hpp"
 
@@ -15,7 +17,7 @@ public:
     FakeService() : Service("fake") {}
 
     bool running = false;
-    /// The control tool cannot be run: state detection raises.
+    /// The control tool cannot be run: state detection raises the launch error.
     bool toolMissing = false;
     /// What the control tool answers to "reload".
     bool reloadAnswer = true;
@@ -35,7 +37,9 @@ protected:
     }
     void detectState(Info& info) override {
         resetState(info);
-        if (toolMissing) throw std::runtime_error("control tool cannot be run");
+        if (toolMissing)
+            throw boost::process::process_error(std::make_error_code(std::errc::no_such_file_or_directory),
+                                                "failed on execve('quelmrc', ...)");
         info.running = running;
         info.stateKnown = true;
     }
