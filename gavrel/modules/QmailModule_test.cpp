@@ -1,6 +1,7 @@
 #include "gavrel/modules/QmailModule.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <gmock/gmock.h>
 
@@ -53,6 +54,20 @@ TEST(QmailModuleSandbox, OldCertificateIsSavedOnceAndRestoredWithoutOne) {
     }
     const std::vector<std::string> calls = box.calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "quelmrc qmail reload"), 3);
+}
+
+TEST(QmailModuleSandbox, WithoutACertificateOfItsOwnTheFirstOneInstalledIsSavedByTheNextRun) {
+    REQUIRE_SANDBOX();
+    quelm::test::Sandbox box;
+    qmailServer(box, "", kQmailAccounts);
+    const auto r = box.run(driverLine("certificate qmail /root/a.pem commit") + keep(kSaved, "saved1") +
+                           driverLine("certificate qmail /root/b.pem commit") + keep(kSaved, "saved2") +
+                           driverLine("certificate qmail - commit") + keep(kUsed, "used3"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "reload qmail ok\nexit 0\nreload qmail ok\nexit 0\nreload qmail ok\nexit 0\n");
+    EXPECT_FALSE(std::filesystem::exists(box.dir() / "saved1"));
+    EXPECT_EQ(box.read("saved2"), "NEW-A\n");
+    EXPECT_EQ(box.read("used3"), "NEW-A\n");
 }
 
 TEST(QmailModuleSandbox, WithoutAnyCertificateNothingIsCopiedButQmailIsReloaded) {
