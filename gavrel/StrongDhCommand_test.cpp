@@ -46,17 +46,19 @@ esac
 PATH=${PATH#*:} openssl genpkey -genparam -algorithm DH -pkeyopt "group:ffdhe$2" 2>/dev/null
 )";
 
-/// The group of RFC 7919 of `size` bits (2048, 3072, 4096, 6144 or 8192) as
-/// openssl writes it: parameters of that size, made at once.
-std::string namedGroup(unsigned size) {
+/// What openssl prints for `args`.
+std::string opensslOutput(const std::string& args) {
     std::string out;
-    FILE* pipe =
-        ::popen(("openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe" + std::to_string(size) + " 2>/dev/null")
-                    .c_str(),
-                "r");
+    FILE* pipe = ::popen(("openssl " + args + " 2>/dev/null").c_str(), "r");
     for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) out.push_back(static_cast<char>(c));
     if (pipe) ::pclose(pipe);
     return out;
+}
+
+/// The group of RFC 7919 of `size` bits (2048, 3072, 4096, 6144 or 8192) as
+/// openssl writes it: parameters of that size, made at once.
+std::string namedGroup(unsigned size) {
+    return opensslOutput("genpkey -genparam -algorithm DH -pkeyopt group:ffdhe" + std::to_string(size));
 }
 
 /// What the stand-in writes for `size` bits.
@@ -165,6 +167,11 @@ const std::string k1024 = "-----BEGIN DH PARAMETERS-----\n"
                           "/1y29Aa37e44a/taiZ+lrp8kEXxLH+ZJKGZR7OZTgf//////////AgEC\n"
                           "-----END DH PARAMETERS-----\n";
 
+/// A certificate, as older guides have one in the file of DH parameters.
+const std::string kCertificate =
+    opensslOutput("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout /dev/null -subj /CN=dh "
+                  "-days 2");
+
 /// nginx in the sandbox with the openssl wrapper first in PATH; the panel's
 /// parameter directory and its listing come out after each run.
 class StrongDh : public quelm::test::ServerTest {
@@ -233,6 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
                             true, "dhparams2048.pem\n"},
                       // Servers at the default security level refuse it as too small.
                       DhRun{"FileOfAnotherSizeIsGenerated", k1024, "-D", 2048, true, "dhparams2048.pem\n"},
+                      // Postfix reads the first block only, and ignores the file.
+                      DhRun{"FileWithACertificateBeforeTheParametersIsGenerated", kCertificate + kPem, "-D", 2048, true,
+                            "dhparams2048.pem\n"},
+                      // ProFTPD takes the 1024-bit parameters.
+                      DhRun{"FileWithSmallerParametersAfterItsOwnIsGenerated", kPem + k1024, "-D", 2048, true,
+                            "dhparams2048.pem\n"},
                       DhRun{"RegenerateReplacesAnExistingFile", kExisting, "-D -G", 2048, true, "dhparams2048.pem\n"},
                       DhRun{"AnotherSizeHasItsOwnFile", kExisting, "-D --dhparams-size 4096", 4096, true,
                             "dhparams2048.pem\ndhparams4096.pem\n"}),

@@ -17,31 +17,40 @@ namespace {
 constexpr std::size_t kLargest = 1 << 16;
 
 /// Whether `bytes` hold DH parameters (not X9.42 ones) with a prime of
-/// `bits` bits: the first PEM block of parameters in them, other blocks
-/// passed over, as a server reads it. Nothing here asks for a pass phrase.
+/// `bits` bits that every server takes: in the first PEM block, where
+/// Postfix alone looks, and in no other block, as ProFTPD reads every block
+/// and takes the one it likes best. Each block must read, as one that does
+/// not could hide more parameters. Nothing here asks for a pass phrase.
 bool readsDhParams(const std::string& bytes, unsigned bits) {
     const std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())),
                                                        BIO_free);
+    if (!in) return false;
+    ERR_clear_error();
     bool reads = false;
-    for (bool more = in != nullptr; more;) {
+    for (bool first = true;; first = false) {
         char* name = nullptr;
         char* header = nullptr;
         unsigned char* data = nullptr;
         long length = 0;
-        more = PEM_read_bio(in.get(), &name, &header, &data, &length) == 1;
-        const std::string label = more ? name : "";
-        if (label == PEM_STRING_DHPARAMS || label == PEM_STRING_DHXPARAMS) {
-            more = false;
+        if (PEM_read_bio(in.get(), &name, &header, &data, &length) != 1) {
+            // The end of the text, and not a block that does not read.
+            const unsigned long last = ERR_peek_last_error();
+            reads = reads && ERR_GET_LIB(last) == ERR_LIB_PEM && ERR_GET_REASON(last) == PEM_R_NO_START_LINE;
+            break;
+        }
+        const std::string label = name;
+        if (first && label == PEM_STRING_DHPARAMS && *header == '\0') {
             const unsigned char* p = data;
-            EVP_PKEY* params = label == PEM_STRING_DHPARAMS && *header == '\0'
-                                   ? d2i_KeyParams(EVP_PKEY_DH, nullptr, &p, length)
-                                   : nullptr;
+            EVP_PKEY* params = d2i_KeyParams(EVP_PKEY_DH, nullptr, &p, length);
             reads = params && EVP_PKEY_get_bits(params) == static_cast<int>(bits);
             EVP_PKEY_free(params);
+        } else if (first || label == PEM_STRING_DHPARAMS || label == PEM_STRING_DHXPARAMS) {
+            reads = false;
         }
         OPENSSL_free(name);
         OPENSSL_free(header);
         OPENSSL_free(data);
+        if (!reads) break;
     }
     // What is wrong with a file is not this run's error.
     ERR_clear_error();

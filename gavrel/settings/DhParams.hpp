@@ -8,8 +8,9 @@ std::string dhParamsPath(unsigned size);
 
 /// Whether the regular file open as `fd` holds PEM Diffie-Hellman parameters
 /// whose prime has `bits` bits, as OpenSSL's library reads them for a TLS
-/// server. X9.42 parameters do not count: a reader that asks for plain DH
-/// parameters refuses them. An empty, cut, foreign or larger-than-64-KiB
-/// file holds none. The file is read from its start, whatever the
-/// descriptor's position, which is left alone.
+/// server, that every server takes: in its first PEM block, which is its only
+/// block of DH parameters, and every block reads. X9.42 parameters do not
+/// count: a reader that asks for plain DH parameters refuses them. An empty,
+/// cut, foreign or larger-than-64-KiB file holds none. The file is read from
+/// its start, whatever the descriptor's position, which is left alone.
 bool holdsDhParams(int fd, unsigned bits);

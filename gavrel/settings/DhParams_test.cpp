@@ -52,6 +52,10 @@ TEST(HoldsDhParams, CountsAFileExactlyWhenItsParametersReadAndHaveTheSizeAsked) 
     // dhparam never writes them.
     const std::string x942 = opensslOutput("genpkey -genparam -algorithm DHX -pkeyopt group:dh_2048_224");
     ASSERT_EQ(x942.rfind("-----BEGIN X9.42 DH PARAMETERS-----\n", 0), 0u);
+    const std::string certificate =
+        opensslOutput("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout /dev/null "
+                      "-subj /CN=dh -days 2");
+    ASSERT_EQ(certificate.rfind("-----BEGIN CERTIFICATE-----\n", 0), 0u);
 
     const struct {
         const char* name;
@@ -69,6 +73,13 @@ TEST(HoldsDhParams, CountsAFileExactlyWhenItsParametersReadAndHaveTheSizeAsked) 
         {"no parameters", "OLD\n", 2048, false},
         {"empty", "", 2048, false},
         {"more than 64 KiB", good + std::string(1 << 16, '#'), 2048, false},
+        // Postfix reads the first block only, and ignores the file.
+        {"after a certificate", certificate + good, 2048, false},
+        // ProFTPD reads every block and takes the one it likes best.
+        {"followed by 1024-bit parameters", good + kBegin + k1024 + kEnd, 2048, false},
+        {"followed by X9.42 parameters", good + x942, 2048, false},
+        {"followed by a certificate", good + certificate, 2048, true},
+        {"followed by a block that does not read", good + "-----BEGIN DH PARAMETERS-----\n!\n" + kEnd, 2048, false},
     };
     const fs::path file = temp.path("dhparams.pem");
     for (const auto& c : cases) {
