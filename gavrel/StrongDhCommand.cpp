@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <boost/format.hpp>
+#include <boost/program_options/errors.hpp>
 
 #include "error/ApplicationError.hpp"
 #include "gavrel/modules/ModuleRegistry.hpp"
@@ -17,6 +18,7 @@
 #include "files/FileReplacement.hpp"
 #include "files/RootFile.hpp"
 #include "log/Logger.hpp"
+#include "option/SwitchName.hpp"
 #include "process/Run.hpp"
 
 using quelm::files::Descriptor;
@@ -34,8 +36,21 @@ using Command_strong_dh = OptionParser::CommandGroup_config::Command_strong_dh;
 void OptionParser::initCommandStrongDh() {
     Command_strong_dh& dh = config.strong_dh;
     dh.regenerate_dhparams.description("Regenerate dhparams.pem.");
-    dh.dhparams_size.description("Specify dh parameters size.").valueName("DHPARAMS_SIZE").defaultValue(2048u);
+    dh.dhparams_size.description("Specify dh parameters size.")
+        .valueName("DHPARAMS_SIZE")
+        .defaultValue(2048u)
+        .validator(validateDhParamsSize);
     dh.description("Secure Diffie-Hellman ([Logjam]).").executor([&dh](auto&, auto&) { return configureStrongDh(dh); });
+}
+
+bool validateDhParamsSize(const quelm::option::NontypedOption& option, const unsigned& size) {
+    if (size < kMinDhParamsSize)
+        throw boost::program_options::error(
+            (boost::format(
+                 "Bad value for the option '%1%': '%2%' is smaller than %3%, the smallest size servers accept.") %
+             quelm::option::switchName(option) % size % kMinDhParamsSize)
+                .str());
+    return true;
 }
 
 void generateDhParams(const std::string& path, unsigned size) {

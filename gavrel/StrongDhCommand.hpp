@@ -4,6 +4,14 @@
 
 #include "gavrel/OptionParser.hpp"
 
+/// The smallest Diffie-Hellman parameters that the servers take at their
+/// default security level; nginx does not start with smaller ones.
+constexpr unsigned kMinDhParamsSize = 2048;
+
+/// Validator of --dhparams-size: refuses a size below kMinDhParamsSize, so
+/// that nothing is generated or configured for it.
+bool validateDhParamsSize(const quelm::option::NontypedOption& option, const unsigned& size);
+
 /// Makes sure the Diffie-Hellman parameters of the chosen size exist,
 /// generating them when missing (no file with parameters of that size that
 /// servers read) or asked for, and hands the size to every selected service.

@@ -14,6 +14,7 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <gmock/gmock.h>
 
+#include "gavrel/testing/CommandTableTest.hpp"
 #include "gavrel/testing/SavedPath.hpp"
 #include "gavrel/testing/ServerTest.hpp"
 #include "log/testing/LogCapture.hpp"
@@ -150,6 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class DhParamsSize : public quelm::test::CommandTableTest {};
+
+TEST_F(DhParamsSize, BelowTheSmallestThatServersAcceptIsACommandLineError) {
+    for (unsigned size : {2048u, 3072u, 8192u})
+        EXPECT_TRUE(validateDhParamsSize(table.config.strong_dh.dhparams_size, size));
+    for (const char* size : {"0", "1024", "2047"}) {
+        EXPECT_EQ(run({"-D", "--dhparams-size", size, "-s", "t-alpha", "--skip-ciphers-protocols"}),
+                  "Bad value for the option '--dhparams-size': '" + std::string(size) +
+                      "' is smaller than 2048, the smallest size servers accept.");
+        EXPECT_THAT(journal, ElementsAre());
+    }
+}
+
 const std::string kEtc = "/usr/local/qlm/etc/";
 
 /// 2048-bit parameters that were there before; the sandbox's openssl writes
@@ -284,6 +298,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, DhFailures,
                                                "InterruptedGeneration", "dhparam.signal", "INT", 3,
                                                "ERROR: process terminated due to receipt of a signal: Success\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// nginx refuses smaller parameters ("dh key too small") and does not start.
+TEST_F(StrongDh, ASizeBelow2048IsRefusedBeforeAnythingIsGeneratedOrChanged) {
+    file(kEtc + "dhparams2048.pem", kExisting);
+    const quelm::test::SandboxRun r = tool("-D --dhparams-size 1024");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ERROR: Bad value for the option '--dhparams-size': '1024' is smaller than 2048, the smallest "
+                     "size servers accept.\nRun gavrel --help to view help.\n");
+    EXPECT_THAT(callsOf("openssl"), ElementsAre());
+    EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
+    EXPECT_EQ(content(kEtc + "dhparams2048.pem"), kExisting);
+    EXPECT_FALSE(exists("/etc/nginx/conf.d/ssl.conf"));
+    EXPECT_THAT(box.calls(), Not(Contains("quelmrc nginx reload")));
+}
 
 TEST_F(StrongDh, ADirectoryInPlaceOfTheFileFailsBeforeTheGeneration) {
     box.setup("mkdir " + kEtc + "dhparams2048.pem");
