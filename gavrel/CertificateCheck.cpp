@@ -79,7 +79,7 @@ CertificateError encrypted(const std::string& path) {
     return CertificateError("The private key in the file '" + path + "' is encrypted.");
 }
 
-enum class Kind { certificate, privateKey, ecParameters, other };
+enum class Kind { certificate, privateKey, ecParameters, dhParameters, other };
 
 /// One PEM block, from its BEGIN line to the end of its END line.
 struct Block {
@@ -91,6 +91,7 @@ struct Block {
 Kind kindOf(const std::string& label) {
     if (label == "CERTIFICATE" || label == "X509 CERTIFICATE" || label == "TRUSTED CERTIFICATE")
         return Kind::certificate;
+    if (label == PEM_STRING_DHPARAMS) return Kind::dhParameters;
     static const std::string key = "PRIVATE KEY";
     if (label.size() >= key.size() && label.compare(label.size() - key.size(), key.size(), key) == 0)
         return Kind::privateKey;
@@ -100,7 +101,7 @@ Kind kindOf(const std::string& label) {
 /// The PEM blocks of `file`. OpenSSL and the services take a marker only at
 /// the start of a line and read past it elsewhere, so its block would
 /// silently vanish; such a marker, and a block without its END line, are
-/// refused. A chain may hold certificates only.
+/// refused. A chain may hold certificates and DH parameters only.
 std::vector<Block> blocksOf(const CertificateFile& file, bool chain) {
     static const std::string begin = "-----BEGIN ";
     static const std::string end = "-----END ";
@@ -116,9 +117,9 @@ std::vector<Block> blocksOf(const CertificateFile& file, bool chain) {
         at += begin.size();
         const std::size_t lineEnd = std::min(bytes.find('\n', at), bytes.size());
         const std::string label = bytes.substr(at, std::min(bytes.find(dashes, at), lineEnd) - at);
-        if (chain && label != "CERTIFICATE")
-            throw CertificateError(fileSays(file.path) + "holds a PEM block other than a certificate.");
         const Kind kind = kindOf(label);
+        if (chain && label != "CERTIFICATE" && kind != Kind::dhParameters)
+            throw CertificateError(fileSays(file.path) + "holds a PEM block other than a certificate.");
         const std::string endLine = end + label + dashes;
         const std::size_t close = bytes.find(endLine, at);
         if (close == std::string::npos || bytes.find(begin, at) < close)
@@ -138,24 +139,33 @@ bool holds(const std::vector<Block>& blocks, Kind kind) {
     return false;
 }
 
-/// Whether the key block `text` is encrypted: PKCS#8 under any label, or
-/// asking for a pass phrase when read.
-bool isEncryptedKey(const std::string& text) {
+/// The raw content of the PEM block `text`: its DER bytes when it has no
+/// headers. False when the block does not read.
+bool pemData(const std::string& text, std::string& data) {
     const Bio in = reader(text);
     char* name = nullptr;
     char* header = nullptr;
-    unsigned char* data = nullptr;
+    unsigned char* bytes = nullptr;
     long length = 0;
-    bool encrypted = false;
-    if (PEM_read_bio(in.get(), &name, &header, &data, &length) == 1) {
-        const unsigned char* p = data;
-        X509_SIG* sealed = d2i_X509_SIG(nullptr, &p, length);
-        encrypted = sealed && p == data + length;
-        X509_SIG_free(sealed);
-    }
+    const bool read = PEM_read_bio(in.get(), &name, &header, &bytes, &length) == 1;
+    if (read) data.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
     OPENSSL_free(name);
     OPENSSL_free(header);
-    OPENSSL_free(data);
+    OPENSSL_free(bytes);
+    ERR_clear_error();
+    return read;
+}
+
+/// Whether the key block `text` is encrypted: PKCS#8 under any label, or
+/// asking for a pass phrase when read.
+bool isEncryptedKey(const std::string& text) {
+    std::string data;
+    if (!pemData(text, data)) return false;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(data.data());
+    const unsigned char* p = begin;
+    X509_SIG* sealed = d2i_X509_SIG(nullptr, &p, static_cast<long>(data.size()));
+    const bool encrypted = sealed && p == begin + data.size();
+    X509_SIG_free(sealed);
     ERR_clear_error();
     return encrypted;
 }
@@ -198,6 +208,12 @@ Key readBlocks(const std::vector<Block>& blocks, const CertificateFile& keyFile)
                 throw CertificateError(fileSays(firstFile->path) + "holds a private key other than the one in '" +
                                        keyFile.path + "'.");
             }
+        } else if (block.kind == Kind::dhParameters) {
+            // The servers read past DH parameters without decoding them, but
+            // a block whose base64 does not read stops their reading there.
+            std::string data;
+            if (!pemData(block.text, data))
+                throw CertificateError(fileSays(path) + "holds a PEM block that cannot be read.");
         } else {
             const Key parameters(PEM_read_bio_Parameters(in.get(), nullptr));
             ERR_clear_error();
@@ -251,6 +267,16 @@ void loadAsAServer(const std::string& combined, const std::vector<const Block*>&
     }
 }
 
+/// `file` as it is installed: without a UTF-8 byte-order mark at its start.
+/// OpenSSL 3 passes over one at the start of what it reads, older versions
+/// do not, and in the joined file it would stand before the next part's
+/// first marker.
+CertificateFile withoutByteOrderMark(const CertificateFile& file) {
+    static const std::string mark = "\xEF\xBB\xBF";
+    if (file.bytes.compare(0, mark.size(), mark) != 0) return file;
+    return {file.path, file.bytes.substr(mark.size())};
+}
+
 } // namespace
 
 std::string readInputFile(const std::string& path) {
@@ -279,11 +305,21 @@ std::string readInputFile(const std::string& path) {
     return bytes;
 }
 
-void checkCertificate(const CertificateFile& cert, const CertificateFile& key, const CertificateFile& chain) {
+std::string checkCertificate(const CertificateFile& givenCert, const CertificateFile& givenKey,
+                             const CertificateFile& givenChain) {
+    const CertificateFile cert = withoutByteOrderMark(givenCert);
+    const CertificateFile key = withoutByteOrderMark(givenKey);
+    // An empty or blank chain file is no chain; a panel hands one over for
+    // an empty field.
+    const CertificateFile chain = [&givenChain] {
+        CertificateFile file = withoutByteOrderMark(givenChain);
+        return file.bytes.find_first_not_of(" \t\r\n") == std::string::npos ? CertificateFile{} : file;
+    }();
     std::vector<Block> chainBlocks;
     if (!chain.path.empty()) {
         chainBlocks = blocksOf(chain, true);
-        if (chainBlocks.empty()) throw CertificateError(fileSays(chain.path) + "holds no PEM certificate.");
+        if (!holds(chainBlocks, Kind::certificate))
+            throw CertificateError(fileSays(chain.path) + "holds no PEM certificate.");
     }
     // A key that the certificate file holds is installed too, before the key file's.
     for (const CertificateFile* file : {&cert, &key})
@@ -315,4 +351,5 @@ void checkCertificate(const CertificateFile& cert, const CertificateFile& key, c
     appendPart(combined, key.bytes);
     appendPart(combined, chain.bytes);
     loadAsAServer(combined, certificates);
+    return combined;
 }

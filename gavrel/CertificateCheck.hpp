@@ -30,15 +30,19 @@ struct CertificateFile {
 
 /// Refuses, with CertificateError, a certificate that a TLS server cannot
 /// load whole from the combined file (the certificate file, the key file when
-/// given, the chain file when given, joined by appendPart). It is loaded as a
+/// given, the chain file when given, joined by appendPart), and returns that
+/// file's content as checked, which is what gets installed. It is loaded as a
 /// server loads it, with OpenSSL's library and no program: the first
 /// certificate and the ones after it as its chain, under the default security
 /// level, and the private key without a pass phrase, which must belong to the
-/// first certificate. Every PEM block must be used and readable: certificates
-/// whose public keys decode, and private keys (with EC parameters) in the
-/// certificate and key files, the chain holding certificates only. The key
-/// file, when given, holds the key; the same key may stand in the
-/// certificate file too, but no other. Every marker starts its line and no
-/// byte is NUL; text outside the blocks is allowed. An encrypted key is
-/// refused whatever its pass phrase.
-void checkCertificate(const CertificateFile& cert, const CertificateFile& key, const CertificateFile& chain);
+/// first certificate. Every PEM block must be used and readable:
+/// certificates whose public keys decode, and private keys (with EC
+/// parameters) in the certificate and key files, the chain holding
+/// certificates only. DH parameters are passed over, in any file, as the
+/// services pass them over. The key file, when given, holds the key; the same
+/// key may stand in the certificate file too, but no other. Every marker
+/// starts its line and no byte is NUL; text outside the blocks is allowed. An
+/// encrypted key is refused whatever its pass phrase. A UTF-8 byte-order mark
+/// at the start of a file is dropped, and an empty or blank chain file is no
+/// chain.
+std::string checkCertificate(const CertificateFile& cert, const CertificateFile& key, const CertificateFile& chain);

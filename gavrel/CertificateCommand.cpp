@@ -67,11 +67,7 @@ TempFilePtr makeCheckedCertificate(const Command_certificate& command) {
     const CertificateFile certFile{cert, readInputFile(cert)};
     const CertificateFile keyFile{key, key.empty() ? std::string() : readInputFile(key)};
     const CertificateFile chainFile{chain, chain.empty() ? std::string() : readInputFile(chain)};
-    checkCertificate(certFile, keyFile, chainFile);
-    std::string content = certFile.bytes;
-    appendPart(content, keyFile.bytes);
-    appendPart(content, chainFile.bytes);
-    return makeCombinedFile(cert, content);
+    return makeCombinedFile(cert, checkCertificate(certFile, keyFile, chainFile));
 }
 
 } // namespace

@@ -74,9 +74,9 @@ std::string offCurveCertificate(const std::string& openssl, const std::string& i
 /// the forms no service reads (DER, a request, keys encrypted as PKCS#8 and
 /// in the traditional form, each with a pass phrase and with an empty one
 /// that openssl alone would accept, and PKCS#8 relabelled as a plain key), a
-/// file holding the first certificate with its key, CA chains of one and two
-/// certificates, a CA certificate whose public point is off its curve and
-/// files that are no certificate at all.
+/// file holding the first certificate with its key, CA chains of one and two certificates, a CA certificate
+/// whose public point is off its curve, 2048-bit DH parameters and files that
+/// are no certificate at all.
 class CertificateTest : public quelm::test::CommandTableTest {
 protected:
     static void SetUpTestSuite() {
@@ -98,6 +98,7 @@ protected:
             "openssl x509 -in a.crt -outform DER -out a.crt.der\n"
             "openssl pkey -in a.key -outform DER -out a.key.der\n"
             "openssl req -new -key a.key -subj /CN=a -out a.csr\n"
+            "openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dh.pem\n"
             "openssl pkey -in a.key -aes128 -passout pass:secret -out a.key.enc\n"
             "openssl rsa -in a.key -aes128 -passout pass:secret -traditional -out a.key.enc-rsa\n"
             "openssl pkey -in a.key -aes128 -passout pass: -out a.key.enc-empty\n"
@@ -146,6 +147,8 @@ std::string checked(const Check& c) {
     return "";
 }
 
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
 TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock) {
     const std::string a = bytes("a.crt"), key = bytes("a.key");
     const std::string nul("\0", 1);
@@ -188,8 +191,33 @@ TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock)
          "The file 'cert' holds a PEM marker that does not start a line."},
         {"CertificateFileWithoutACertificate", key, key, "", "The file 'cert' holds no PEM certificate."},
         {"KeyFileWithoutAKey", bytes("a.pem"), a, "", "The file 'key' holds no PEM private key."},
+        // Every server passes over a byte-order mark at the start of a file
+        // once it is dropped, and DH parameters where certificates are read.
+        {"ByteOrderMarkAtTheStartOfEachFile", kByteOrderMark + a, kByteOrderMark + key,
+         kByteOrderMark + bytes("chain2.pem"), ""},
+        {"DhParametersInTheCertificateAndChainFiles", bytes("dh.pem") + a, key, bytes("chain2.pem") + bytes("dh.pem"),
+         ""},
+        {"DhParametersThatDoNotRead", a + boost::replace_first_copy(bytes("dh.pem"), "\n", "\n!"), key, "",
+         "The file 'cert' holds a PEM block that cannot be read."},
     };
     for (const Check& c : cases) EXPECT_EQ(checked(c), c.error) << c.name;
+}
+
+TEST_F(CertificateTest, WhatIsInstalledIsTheFilesWithoutAByteOrderMarkOrABlankChain) {
+    const std::string a = bytes("a.crt"), key = bytes("a.key"), chain = bytes("chain2.pem");
+    const struct {
+        std::string cert, key, chain, installed;
+    } cases[] = {
+        {kByteOrderMark + a, kByteOrderMark + key, kByteOrderMark + chain, a + key + chain},
+        {a, key, "", a + key},
+        {a, key, " \r\n\t\n", a + key},
+        {a, key, kByteOrderMark + "\n", a + key},
+        // A mark further on is no byte-order mark, and stays.
+        {a, key, "\n" + kByteOrderMark + "\n" + chain, a + key + "\n" + kByteOrderMark + "\n" + chain},
+        {bytes("dh.pem") + a, key, "", bytes("dh.pem") + a + key},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checkCertificate({"cert", c.cert}, {"key", c.key}, {"chain", c.chain}), c.installed);
 }
 
 TEST_F(CertificateTest, NoProgramRunsForTheCheck) {
@@ -239,7 +267,11 @@ TEST_F(CertificateTest, AChainHoldsCertificatesAndNoOtherPemBlock) {
         {"subject=CN = b\n" + b + "issuer=CN = a\n" + bytes("a.crt") + "end", ""},
         {b.substr(0, b.size() - 1), ""},
         {boost::replace_all_copy(b + b, "\n", "\r\n"), ""},
-        {"", none},
+        {"", ""},
+        {" \n\r\n\t", ""},
+        {kByteOrderMark + b, ""},
+        {bytes("dh.pem") + b, ""},
+        {bytes("dh.pem"), none},
         {"-----END CERTIFICATE-----\nnot a certificate\n", none},
         {b + bytes("a.key"), other},
         {bytes("a.csr"), other},
@@ -363,6 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, MatchingPairs,
     ::testing::Values(Pair{"CertificateKeyAndChain", {"a.crt", "a.key", "chain.pem"}, {"a.crt", "a.key", "chain.pem"}},
                       Pair{"KeyInsideTheCertificateFile", {"a.pem"}, {"a.pem"}},
+                      // A panel hands over an empty file for an empty field.
+                      Pair{"EmptyChain", {"a.pem", "", "empty"}, {"a.pem"}},
                       Pair{"EllipticCurveKey", {"e.crt", "e.key"}, {"e.crt", "e.key"}},
                       // The line feed that the certificate file lacks is put back.
                       Pair{"CertificateWithoutItsFinalLineFeed", {"a-no-line-feed.crt", "a.key"}, {"a.crt", "a.key"}}),
@@ -473,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ChainHoldingAKey",
                 {"-z", "a.crt", "-k", "a.key", "-r", "a.pem"},
                 "The file 'DIR/a.pem' holds a PEM block other than a certificate."},
-        Refusal{"EmptyChain", {"-z", "a.pem", "-r", "empty"}, "The file 'DIR/empty' holds no PEM certificate."}),
+        Refusal{"TextAsChain", {"-z", "a.pem", "-r", "text"}, "The file 'DIR/text' holds no PEM certificate."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// A mail server in the sandbox with every service whose module manages
@@ -591,10 +625,22 @@ INSTANTIATE_TEST_SUITE_P(
                                       "-keyout ed.key -out ed.crt 2>/dev/null\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MailServer, ACertificateWithoutItsFinalLineFeedIsInstalledUsable) {
-    box.setup("head -c -1 /root/certs/site.crt > /root/site.crt");
+struct Usable {
+    const char* name;
+    std::string setup; ///< bash making /root/site.crt, or the chain /root/chain.pem
+    std::string args;
+};
+
+void PrintTo(const Usable& u, std::ostream* out) { *out << u.name; }
+
+class UsableCertificates : public MailServer, public ::testing::WithParamInterface<Usable> {};
+
+/// Each service gets the certificate and key that OpenSSL reads, and nothing else.
+TEST_P(UsableCertificates, AreInstalledAsTheCertificateAndKeyAlone) {
+    const Usable& u = GetParam();
+    box.setup(u.setup);
     const quelm::test::SandboxRun r =
-        run("gavrel -t -z /root/site.crt -k /root/certs/site.key" + kServices +
+        run("gavrel -t " + u.args + kServices +
             " || exit\n"
             "for tool in x509 pkey; do\n"
             "  for f in " +
@@ -609,6 +655,24 @@ TEST_F(MailServer, ACertificateWithoutItsFinalLineFeedIsInstalledUsable) {
     const std::string combined = content("/root/certs/site.crt") + content("/root/certs/site.key");
     for (const char* path : {kDovecot, kPostfix, kCourier, kQmail}) EXPECT_EQ(content(path), combined) << path;
 }
+
+const std::string kSiteKey = " -k /root/certs/site.key";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsableCertificates,
+    ::testing::Values(Usable{"CertificateWithoutItsFinalLineFeed", "head -c -1 /root/certs/site.crt > /root/site.crt",
+                             "-z /root/site.crt" + kSiteKey},
+                      // As Windows editors save it: the mark is not installed, as OpenSSL
+                      // before 3.0 would not read past it.
+                      Usable{"CertificateWithAByteOrderMark",
+                             R"({ printf '\357\273\277'; cat /root/certs/site.crt; } > /root/site.crt)",
+                             "-z /root/site.crt" + kSiteKey},
+                      // A panel hands over an empty file for an empty field.
+                      Usable{"EmptyChain", "touch /root/chain.pem",
+                             "-z /root/certs/site.crt" + kSiteKey + " -r /root/chain.pem"},
+                      Usable{"BlankChain", R"(printf ' \n\r\n' > /root/chain.pem)",
+                             "-z /root/certs/site.crt" + kSiteKey + " -r /root/chain.pem"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
     box.setup("cat /root/certs/site.crt /root/certs/site.key > /root/certs/both.pem");
