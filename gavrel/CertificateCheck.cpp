@@ -79,18 +79,22 @@ CertificateError encrypted(const std::string& path) {
     return CertificateError("The private key in the file '" + path + "' is encrypted.");
 }
 
-enum class Kind { certificate, privateKey, ecParameters, dhParameters, other };
+/// The kinds of PEM block. A certificate must stand in a plain CERTIFICATE
+/// block, whatever OpenSSL reads: Dovecot and Postfix pass over a TRUSTED
+/// CERTIFICATE leaf and pair the key with the next certificate.
+enum class Kind { certificate, labelledCertificate, privateKey, ecParameters, dhParameters, other };
 
 /// One PEM block, from its BEGIN line to the end of its END line.
 struct Block {
     const CertificateFile* file;
     Kind kind;
+    std::string label;
     std::string text;
 };
 
 Kind kindOf(const std::string& label) {
-    if (label == "CERTIFICATE" || label == "X509 CERTIFICATE" || label == "TRUSTED CERTIFICATE")
-        return Kind::certificate;
+    if (label == PEM_STRING_X509) return Kind::certificate;
+    if (label == PEM_STRING_X509_OLD || label == PEM_STRING_X509_TRUSTED) return Kind::labelledCertificate;
     if (label == PEM_STRING_DHPARAMS) return Kind::dhParameters;
     static const std::string key = "PRIVATE KEY";
     if (label.size() >= key.size() && label.compare(label.size() - key.size(), key.size(), key) == 0)
@@ -118,7 +122,10 @@ std::vector<Block> blocksOf(const CertificateFile& file, bool chain) {
         const std::size_t lineEnd = std::min(bytes.find('\n', at), bytes.size());
         const std::string label = bytes.substr(at, std::min(bytes.find(dashes, at), lineEnd) - at);
         const Kind kind = kindOf(label);
-        if (chain && label != "CERTIFICATE" && kind != Kind::dhParameters)
+        if (kind == Kind::labelledCertificate)
+            throw CertificateError(fileSays(file.path) + "holds a certificate in a '" + label +
+                                   "' PEM block; servers take only plain 'CERTIFICATE' blocks.");
+        if (chain && kind != Kind::certificate && kind != Kind::dhParameters)
             throw CertificateError(fileSays(file.path) + "holds a PEM block other than a certificate.");
         const std::string endLine = end + label + dashes;
         const std::size_t close = bytes.find(endLine, at);
@@ -128,7 +135,7 @@ std::vector<Block> blocksOf(const CertificateFile& file, bool chain) {
                                     : kind == Kind::privateKey ? "private key."
                                                                : "block."));
         at = std::min(bytes.find('\n', close + endLine.size()), bytes.size());
-        blocks.push_back({&file, kind, bytes.substr(start, at - start)});
+        blocks.push_back({&file, kind, label, bytes.substr(start, at - start)});
     }
     return blocks;
 }
@@ -170,6 +177,52 @@ bool isEncryptedKey(const std::string& text) {
     return encrypted;
 }
 
+enum class Der { whole, excess, unreadable };
+
+/// How the certificate or private key `block` decodes as Postfix decodes it,
+/// the strictest of the services: by its label, and refused when bytes
+/// follow the end of the DER object.
+Der decodeDer(const Block& block) {
+    std::string data;
+    if (!pemData(block.text, data)) return Der::unreadable;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(data.data());
+    const unsigned char* p = begin;
+    const long length = static_cast<long>(data.size());
+    bool decoded = false;
+    if (block.kind == Kind::certificate) {
+        X509* certificate = d2i_X509(nullptr, &p, length);
+        decoded = certificate != nullptr;
+        X509_free(certificate);
+    } else {
+        const std::string& label = block.label;
+        if (label == PEM_STRING_PKCS8INF) {
+            PKCS8_PRIV_KEY_INFO* info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, length);
+            decoded = info != nullptr;
+            PKCS8_PRIV_KEY_INFO_free(info);
+        } else {
+            const int type = label == PEM_STRING_RSA            ? EVP_PKEY_RSA
+                             : label == PEM_STRING_ECPRIVATEKEY ? EVP_PKEY_EC
+                             : label == PEM_STRING_DSA          ? EVP_PKEY_DSA
+                                                                : EVP_PKEY_NONE;
+            EVP_PKEY* key = type == EVP_PKEY_NONE ? nullptr : d2i_PrivateKey(type, nullptr, &p, length);
+            decoded = key != nullptr;
+            EVP_PKEY_free(key);
+        }
+    }
+    ERR_clear_error();
+    if (!decoded) return Der::unreadable;
+    return p == begin + length ? Der::whole : Der::excess;
+}
+
+/// Refuses the certificate or key `block` unless it decodes whole.
+void requireWholeDer(const Block& block, const char* what) {
+    const Der der = decodeDer(block);
+    if (der == Der::excess)
+        throw CertificateError(fileSays(block.file->path) + "holds a PEM " + what + " with data after its end.");
+    if (der == Der::unreadable)
+        throw CertificateError(fileSays(block.file->path) + "holds a PEM " + what + " that cannot be read.");
+}
+
 /// Reads each block on its own, to name the file of the first one that a
 /// server could not use. Returns the private key.
 Key readBlocks(const std::vector<Block>& blocks, const CertificateFile& keyFile) {
@@ -180,6 +233,8 @@ Key readBlocks(const std::vector<Block>& blocks, const CertificateFile& keyFile)
         const Bio in = reader(block.text);
         const std::string& path = block.file->path;
         if (block.kind == Kind::certificate) {
+            // First: bytes after its end can make OpenSSL fail to read it too.
+            requireWholeDer(block, "certificate");
             // The first is read as a server reads its own certificate, the
             // rest as a server reads a chain.
             const Certificate certificate(leaf ? PEM_read_bio_X509_AUX(in.get(), nullptr, noPassPhrase, nullptr)
@@ -197,6 +252,7 @@ Key readBlocks(const std::vector<Block>& blocks, const CertificateFile& keyFile)
             ERR_clear_error();
             if (asked || isEncryptedKey(block.text)) throw encrypted(path);
             if (!key) throw CertificateError(fileSays(path) + "holds a PEM private key that cannot be read.");
+            requireWholeDer(block, "private key");
             if (!first) {
                 first = std::move(key);
                 firstFile = block.file;

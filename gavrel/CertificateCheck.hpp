@@ -35,10 +35,12 @@ struct CertificateFile {
 /// server loads it, with OpenSSL's library and no program: the first
 /// certificate and the ones after it as its chain, under the default security
 /// level, and the private key without a pass phrase, which must belong to the
-/// first certificate. Every PEM block must be used and readable:
-/// certificates whose public keys decode, and private keys (with EC
-/// parameters) in the certificate and key files, the chain holding
-/// certificates only. DH parameters are passed over, in any file, as the
+/// first certificate. Where the services read a file differently, the
+/// strictest reading decides. Every PEM block must be used and readable:
+/// certificates in plain CERTIFICATE blocks whose public keys decode, and
+/// private keys (with EC parameters) in the certificate and key files, the
+/// chain holding certificates only; each certificate and key decodes with no
+/// byte after its end. DH parameters are passed over, in any file, as the
 /// services pass them over. The key file, when given, holds the key; the same
 /// key may stand in the certificate file too, but no other. Every marker
 /// starts its line and no byte is NUL; text outside the blocks is allowed. An

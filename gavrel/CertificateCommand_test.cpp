@@ -73,8 +73,9 @@ std::string offCurveCertificate(const std::string& openssl, const std::string& i
 /// "d", and "w" with an RSA key too small for a server), the first pair in
 /// the forms no service reads (DER, a request, keys encrypted as PKCS#8 and
 /// in the traditional form, each with a pass phrase and with an empty one
-/// that openssl alone would accept, and PKCS#8 relabelled as a plain key), a
-/// file holding the first certificate with its key, CA chains of one and two certificates, a CA certificate
+/// that openssl alone would accept, and PKCS#8 relabelled as a plain key), its
+/// certificate as a TRUSTED CERTIFICATE, a file holding the first certificate
+/// with its key, CA chains of one and two certificates, a CA certificate
 /// whose public point is off its curve, 2048-bit DH parameters and files that
 /// are no certificate at all.
 class CertificateTest : public quelm::test::CommandTableTest {
@@ -98,6 +99,8 @@ protected:
             "openssl x509 -in a.crt -outform DER -out a.crt.der\n"
             "openssl pkey -in a.key -outform DER -out a.key.der\n"
             "openssl req -new -key a.key -subj /CN=a -out a.csr\n"
+            "openssl rsa -in a.key -traditional -out a.key.rsa\n"
+            "openssl x509 -in a.crt -trustout -addtrust serverAuth -out a.trusted\n"
             "openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dh.pem\n"
             "openssl pkey -in a.key -aes128 -passout pass:secret -out a.key.enc\n"
             "openssl rsa -in a.key -aes128 -passout pass:secret -traditional -out a.key.enc-rsa\n"
@@ -147,6 +150,14 @@ std::string checked(const Check& c) {
     return "";
 }
 
+/// `pem` with its last full base64 line pasted twice, as copying by hand
+/// does: the data still decode, with bytes left over after their end.
+std::string withALinePastedTwice(const std::string& pem) {
+    const std::size_t last = pem.rfind('\n', pem.find("\n-----END") - 1);
+    const std::size_t before = pem.rfind('\n', last - 1);
+    return pem.substr(0, last + 1) + pem.substr(before + 1, last - before) + pem.substr(last + 1);
+}
+
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
 TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock) {
@@ -191,6 +202,29 @@ TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock)
          "The file 'cert' holds a PEM marker that does not start a line."},
         {"CertificateFileWithoutACertificate", key, key, "", "The file 'cert' holds no PEM certificate."},
         {"KeyFileWithoutAKey", bytes("a.pem"), a, "", "The file 'key' holds no PEM private key."},
+        // What the services read differently is refused when one of them
+        // cannot use it. Dovecot: "Key is for a different cert than
+        // ssl_cert"; Postfix: "key ... does not match next certificate".
+        {"TrustedCertificateLeaf", bytes("a.trusted"), key, "",
+         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; servers take only plain "
+         "'CERTIFICATE' blocks."},
+        {"X509CertificateLeaf", boost::replace_all_copy(a, " CERTIFICATE-", " X509 CERTIFICATE-"), key, "",
+         "The file 'cert' holds a certificate in a 'X509 CERTIFICATE' PEM block; servers take only plain "
+         "'CERTIFICATE' blocks."},
+        // Skipped by every server: the chain would lose it.
+        {"TrustedCertificateAfterTheLeaf", a + bytes("a.trusted"), key, "",
+         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; servers take only plain "
+         "'CERTIFICATE' blocks."},
+        // Postfix: "error loading certificate ... excess data", and TLS off.
+        {"CertificateWithALinePastedTwice", withALinePastedTwice(a), key, "",
+         "The file 'cert' holds a PEM certificate with data after its end."},
+        {"ChainCertificateWithALinePastedTwice", a, key, withALinePastedTwice(bytes("b.crt")),
+         "The file 'chain' holds a PEM certificate with data after its end."},
+        // Postfix: "error loading private key ... excess data".
+        {"KeyWithALinePastedTwice", a, withALinePastedTwice(key), "",
+         "The file 'key' holds a PEM private key with data after its end."},
+        {"TraditionalKeyWithALinePastedTwice", a + withALinePastedTwice(bytes("a.key.rsa")), "", "",
+         "The file 'cert' holds a PEM private key with data after its end."},
         // Every server passes over a byte-order mark at the start of a file
         // once it is dropped, and DH parameters where certificates are read.
         {"ByteOrderMarkAtTheStartOfEachFile", kByteOrderMark + a, kByteOrderMark + key,
@@ -273,6 +307,8 @@ TEST_F(CertificateTest, AChainHoldsCertificatesAndNoOtherPemBlock) {
         {bytes("dh.pem") + b, ""},
         {bytes("dh.pem"), none},
         {"-----END CERTIFICATE-----\nnot a certificate\n", none},
+        {bytes("a.trusted"), "' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; servers take only plain "
+                             "'CERTIFICATE' blocks."},
         {b + bytes("a.key"), other},
         {bytes("a.csr"), other},
         {"-----BEGIN CERTIFICATE-----\nMIIB\n", unfinished},
@@ -896,6 +932,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "cat site.crt site.key.enc > both.pem",
                 "-z /root/certs/both.pem", 1,
                 "ERROR: The private key in the file '/root/certs/both.pem' is encrypted.\n"},
+        // Dovecot and Postfix take another certificate for the key's.
+        Refused{"TrustedCertificateLeaf",
+                std::string(kOpenssl) + "x509 -in site.crt -trustout -addtrust serverAuth -out trusted.crt",
+                "-z /root/certs/trusted.crt -k /root/certs/site.key", 1,
+                "ERROR: The file '/root/certs/trusted.crt' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; "
+                "servers take only plain 'CERTIFICATE' blocks.\n"},
+        // Postfix refuses it ("excess data") and turns TLS off.
+        Refused{"CertificateWithALinePastedTwice",
+                R"(awk '{ l[NR] = $0 } END { for (i = 1; i <= NR; i++) { print l[i]; if (i == NR - 2) print l[i] } }')"
+                " site.crt > pasted.crt",
+                "-z /root/certs/pasted.crt -k /root/certs/site.key", 1,
+                "ERROR: The file '/root/certs/pasted.crt' holds a PEM certificate with data after its end.\n"},
         Refused{"CutOffSecondCertificate", "{ cat site.crt; head -c 300 other.crt; } > cut.crt",
                 "-z /root/certs/cut.crt -k /root/certs/site.key", 1,
                 "ERROR: The file '/root/certs/cut.crt' holds an unfinished PEM certificate.\n"},
