@@ -279,8 +279,19 @@ Key readBlocks(const std::vector<Block>& blocks, const CertificateFile& keyFile)
     return first;
 }
 
+/// The most a client of OpenSSL takes in the handshake's Certificate message
+/// unless told otherwise; a longer one ends the handshake ("excessive message
+/// size"), while every server loads and sends it.
+constexpr std::size_t kMaxCertificateMessage = SSL_MAX_CERT_LIST_DEFAULT;
+
+/// What `certificate` adds to the Certificate message of TLS 1.3, the longer
+/// form: its length, its bytes and the length of its extensions, none here.
+std::size_t sentSize(X509* certificate) { return 3 + static_cast<std::size_t>(i2d_X509(certificate, nullptr)) + 2; }
+
 /// Loads `combined` as a TLS server loads its certificate file, and refuses
 /// what it would refuse. `certificates` are the certificate blocks in order.
+/// The certificates it sends must fit in one Certificate message that
+/// clients take.
 void loadAsAServer(const std::string& combined, const std::vector<const Block*>& certificates) {
     ERR_clear_error();
     const Context context(SSL_CTX_new(TLS_server_method()));
@@ -295,12 +306,17 @@ void loadAsAServer(const std::string& combined, const std::vector<const Block*>&
     const Certificate leaf(PEM_read_bio_X509_AUX(in.get(), nullptr, noPassPhrase, nullptr));
     if (!leaf || certificates.empty()) throw differs;
     if (SSL_CTX_use_certificate(context.get(), leaf.get()) != 1) throw refused(certificates.front());
+    // The context byte and the length of the list come first.
+    std::size_t message = 1 + 3 + sentSize(leaf.get());
+    const Block* tooLong = message > kMaxCertificateMessage ? certificates.front() : nullptr;
     std::size_t read = 1;
     for (X509* next; (next = PEM_read_bio_X509(in.get(), nullptr, noPassPhrase, nullptr)) != nullptr; ++read) {
         if (read >= certificates.size()) {
             X509_free(next);
             throw differs;
         }
+        message += sentSize(next);
+        if (!tooLong && message > kMaxCertificateMessage) tooLong = certificates[read];
         if (SSL_CTX_add0_chain_cert(context.get(), next) != 1) {
             X509_free(next);
             throw refused(certificates[read]);
@@ -321,6 +337,12 @@ void loadAsAServer(const std::string& combined, const std::vector<const Block*>&
         ERR_clear_error();
         throw CertificateError("A pair certificate + private key is not valid.");
     }
+    if (tooLong)
+        throw CertificateError(fileSays(tooLong->file->path) + "makes the certificates to send " +
+                               std::to_string(message) + " bytes long, more than the " +
+                               std::to_string(kMaxCertificateMessage) +
+                               " bytes (100 KiB) OpenSSL clients accept in a handshake; give only the intermediate "
+                               "certificates as the chain.");
 }
 
 /// `file` as it is installed: without a UTF-8 byte-order mark at its start.

@@ -46,5 +46,6 @@ struct CertificateFile {
 /// starts its line and no byte is NUL; text outside the blocks is allowed. An
 /// encrypted key is refused whatever its pass phrase. A UTF-8 byte-order mark
 /// at the start of a file is dropped, and an empty or blank chain file is no
-/// chain.
+/// chain. The certificates sent must fit in the Certificate message that
+/// OpenSSL clients accept by default.
 std::string checkCertificate(const CertificateFile& cert, const CertificateFile& key, const CertificateFile& chain);

@@ -2,12 +2,16 @@
 #include "gavrel/CertificateCheck.hpp"
 #include "gavrel/CombinedCertificate.hpp"
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/process/exception.hpp>
@@ -252,6 +256,71 @@ TEST_F(CertificateTest, WhatIsInstalledIsTheFilesWithoutAByteOrderMarkOrABlankCh
     };
     for (const auto& c : cases)
         EXPECT_EQ(checkCertificate({"cert", c.cert}, {"key", c.key}, {"chain", c.chain}), c.installed);
+}
+
+/// Whether an OpenSSL client, as it comes, completes a handshake with a
+/// server that loaded `combined` as a server does, over a pair of BIOs.
+bool clientTakes(const std::string& combined) {
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> serverContext(SSL_CTX_new(TLS_server_method()),
+                                                                          SSL_CTX_free);
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> clientContext(SSL_CTX_new(TLS_client_method()),
+                                                                          SSL_CTX_free);
+    BIO* certificates = BIO_new_mem_buf(combined.data(), static_cast<int>(combined.size()));
+    X509* leaf = PEM_read_bio_X509(certificates, nullptr, nullptr, nullptr);
+    SSL_CTX_use_certificate(serverContext.get(), leaf);
+    X509_free(leaf);
+    for (X509* next; (next = PEM_read_bio_X509(certificates, nullptr, nullptr, nullptr)) != nullptr;)
+        SSL_CTX_add0_chain_cert(serverContext.get(), next);
+    BIO_free(certificates);
+    BIO* keys = BIO_new_mem_buf(combined.data(), static_cast<int>(combined.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keys, nullptr, nullptr, nullptr);
+    SSL_CTX_use_PrivateKey(serverContext.get(), key);
+    EVP_PKEY_free(key);
+    BIO_free(keys);
+    const std::unique_ptr<SSL, decltype(&SSL_free)> server(SSL_new(serverContext.get()), SSL_free);
+    const std::unique_ptr<SSL, decltype(&SSL_free)> client(SSL_new(clientContext.get()), SSL_free);
+    BIO* serverEnd = nullptr;
+    BIO* clientEnd = nullptr;
+    BIO_new_bio_pair(&serverEnd, 0, &clientEnd, 0);
+    SSL_set_bio(server.get(), serverEnd, serverEnd);
+    SSL_set_bio(client.get(), clientEnd, clientEnd);
+    SSL_set_accept_state(server.get());
+    SSL_set_connect_state(client.get());
+    int done = 0;
+    for (int turn = 0; turn < 1000 && done != 1; ++turn) {
+        done = SSL_do_handshake(client.get());
+        if (done != 1 && SSL_get_error(client.get(), done) == SSL_ERROR_SSL) break;
+        SSL_do_handshake(server.get());
+    }
+    ERR_clear_error();
+    return done == 1;
+}
+
+/// The bundle of every trusted CA as the chain: every server loads and sends
+/// it, and no OpenSSL client completes a handshake ("excessive message
+/// size").
+TEST_F(CertificateTest, AChainIsRefusedExactlyWhenOpensslClientsWouldNotTakeIt) {
+    const std::string a = bytes("a.crt"), key = bytes("a.key");
+    const auto chainOf = [this](int certificates) {
+        std::string chain;
+        for (int i = 0; i < certificates; ++i) chain += bytes("ca1.crt");
+        return chain;
+    };
+    const auto accepted = [&](int certificates) { return checked({"", a, key, chainOf(certificates), ""}).empty(); };
+    // The longest chain accepted, by bisection.
+    int longest = 1, refused = 1000;
+    ASSERT_TRUE(accepted(longest));
+    ASSERT_FALSE(accepted(refused));
+    while (refused - longest > 1) {
+        const int middle = (longest + refused) / 2;
+        (accepted(middle) ? longest : refused) = middle;
+    }
+    EXPECT_TRUE(clientTakes(a + key + chainOf(longest)));
+    EXPECT_FALSE(clientTakes(a + key + chainOf(refused)));
+    EXPECT_THAT(checked({"", a, key, chainOf(refused), ""}),
+                MatchesRegex("The file 'chain' makes the certificates to send [0-9]+ bytes long, more than the "
+                             "102400 bytes \\(100 KiB\\) OpenSSL clients accept in a handshake; give only the "
+                             "intermediate certificates as the chain\\."));
 }
 
 TEST_F(CertificateTest, NoProgramRunsForTheCheck) {
