@@ -22,11 +22,18 @@ const char* const kCreateTemp = "Can not create temporary file for '%1%': %2%.";
 const char* const kOwner = "Can't change owner for the file '%1%': %2%.";
 const char* const kPermissions = "Can't change permissions for the file '%1%': %2%.";
 const char* const kWriteTemp = "Can not write the temporary file for '%1%': %2%.";
-const char* const kWrite = "Can not write the file '%1%': %2%.";
 const char* const kKept = "Can not write the file '%1%': %2%; its old content is kept in '%3%'.";
 
-[[noreturn]] void failRead(const std::string& path, const std::string& reason) { throw readError(path, reason); }
-[[noreturn]] void failRead(const std::string& path, int error) { failRead(path, std::strerror(error)); }
+/// "Can not read the file" or "Can not write the file", as `use` says.
+[[noreturn]] void failTo(Use use, const std::string& path, const std::string& reason) {
+    throw FileError(detail::cannot(use, path, reason), reason);
+}
+[[noreturn]] void failTo(Use use, const std::string& path, int error) { failTo(use, path, std::strerror(error)); }
+
+/// Why the file found at a path already walked cannot be used.
+std::string whyNot(const RegularFile& file) {
+    return file.error == ELOOP ? "a symbolic link took its place" : file.failure;
+}
 
 [[noreturn]] void fail(const char* format, const std::string& path, const std::string& reason) {
     throw quelm::ApplicationError((boost::format(format) % path % reason).str(), 1);
@@ -60,11 +67,7 @@ const struct stat* FileReplacement::existing(Use use) {
         opened_ = true;
         return nullptr;
     }
-    if (!file.opened()) {
-        const std::string reason = link ? "a symbolic link took its place" : file.failure;
-        if (use == Use::Read) failRead(path_, reason);
-        fail(kWrite, path_, reason);
-    }
+    if (!file.opened()) failTo(use, path_, whyNot(file));
     old_ = file.status;
     in_ = std::move(file.fd);
     opened_ = true;
@@ -91,13 +94,13 @@ void FileReplacement::write(const char* data, std::size_t size) {
 off_t FileReplacement::copy(int fd, off_t offset, off_t length, const std::string& source) {
     const int to = output();
     const detail::Copied c = detail::copyBytes(fd, offset, length, to, nullptr);
-    if (c.error) c.reading ? failRead(source, c.error) : fail(kWriteTemp, path_, c.error);
+    if (c.error) c.reading ? failTo(Use::Read, source, c.error) : fail(kWriteTemp, path_, c.error);
     return c.bytes;
 }
 
 struct stat FileReplacement::copyFile(const std::string& source) {
     const RegularFile in = openRootFile(source, Links::Follow);
-    if (!in.opened()) failRead(source, in.failure);
+    if (!in.opened()) failTo(Use::Read, source, in.failure);
     copy(in.fd.get(), 0, -1, source);
     return in.status;
 }
@@ -116,7 +119,7 @@ void FileReplacement::commit(const FileMode& mode) {
     if (::rename(temp_->c_str(), target_.c_str()) != 0) {
         const int error = errno;
         if (old && (error == EBUSY || error == EXDEV)) return rewriteInPlace(mode);
-        fail(kWrite, path_, error);
+        failTo(Use::Write, path_, error);
     }
     keepTempFile(temp_);
     syncDirectory(target_);
@@ -127,31 +130,30 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     // so SIGINT, SIGTERM and SIGHUP wait. A SIGKILL does not (see commit).
     const SignalBlock block;
     RegularFile file = openRegularFile(target_, false, O_RDWR);
+    if (!file.opened()) failTo(Use::Write, path_, whyNot(file));
     const struct stat old = file.status;
     // Only the file that was read is rewritten.
-    if (file.opened() && (old.st_dev != old_.st_dev || old.st_ino != old_.st_ino))
-        fail(kWrite, path_, "it was replaced meanwhile");
-    if (!file.opened()) fail(kWrite, path_, file.error == ELOOP ? "a symbolic link took its place" : file.failure);
+    if (old.st_dev != old_.st_dev || old.st_ino != old_.st_ino) failTo(Use::Write, path_, "it was replaced meanwhile");
     Descriptor& fd = file.fd;
     const bool owned = old.st_uid == mode.owner && old.st_gid == mode.group;
     // Its other names would change hands with it.
-    if (!owned && old.st_nlink > 1) fail(kWrite, path_, "it has other hard links and would change owner");
+    if (!owned && old.st_nlink > 1) failTo(Use::Write, path_, "it has other hard links and would change owner");
     // Whoever may read it now may have it open already, and would read the
     // new content through that descriptor whatever its new mode says: a
     // private key must never reach them so.
     const bool othersShutOut = (old.st_mode & S_IROTH) != 0 && (mode.bits & S_IROTH) == 0;
     const bool groupShutOut = (old.st_mode & S_IRGRP) != 0 && ((mode.bits & S_IRGRP) == 0 || old.st_gid != mode.group);
     if (othersShutOut || groupShutOut)
-        fail(kWrite, path_,
-             "it is shared with other names and readable by group or others, who would read its "
-             "new content");
+        failTo(Use::Write, path_,
+               "it is shared with other names and readable by group or others, who would read its "
+               "new content");
 
     Descriptor backup(-1);
     TempFilePtr saved = makeTempFile(target_, backup);
     if (!saved) fail(kCreateTemp, path_, errno);
     off_t at = 0;
     const detail::Copied kept = detail::copyBytes(fd.get(), 0, old.st_size, backup.get(), &at);
-    if (kept.error) kept.reading ? failRead(path_, kept.error) : fail(kWriteTemp, path_, kept.error);
+    if (kept.error) kept.reading ? failTo(Use::Read, path_, kept.error) : fail(kWriteTemp, path_, kept.error);
     if (::fsync(backup.get()) != 0) fail(kWriteTemp, path_, errno);
 
     struct stat next {};
@@ -160,7 +162,7 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     // Room is reserved first, so that a full disk fails before the file is touched.
     if (next.st_size > old.st_size && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, next.st_size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
-        fail(kWrite, path_, errno);
+        failTo(Use::Write, path_, errno);
     int error = 0;
     if (!owned && ::fchown(fd.get(), mode.owner, mode.group) != 0) fail(kOwner, path_, errno);
     if ((old.st_mode & 07777) != mode.bits && ::fchmod(fd.get(), mode.bits) != 0) error = errno;
@@ -177,9 +179,9 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
         if (!owned) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
         (void)::fchmod(fd.get(), old.st_mode & 07777);
         ::fsync(fd.get());
-        fail(kWrite, path_, error);
+        failTo(Use::Write, path_, error);
     }
-    if (!fd.close()) fail(kWrite, path_, errno);
+    if (!fd.close()) failTo(Use::Write, path_, errno);
 }
 
 void replaceFile(const std::string& source, const std::string& destination, const FileMode& mode, Links links) {

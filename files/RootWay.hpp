@@ -99,8 +99,8 @@ std::string cannot(Use use, const std::string& path, const std::string& reason);
 /// FileReplacement.hpp), which every such use goes through. Returns the file
 /// that `path` names (its links followed as `links` says), or `path` itself
 /// when no link was followed. Throws RefusedWay: "Can not write the file
-/// '<path>': " (or "read", "remove") and the refusal; and
-/// quelm::ApplicationError for too many links. Any other failure to read the
+/// '<path>': " (or "read", "remove") and the refusal; and FileError for too
+/// many links. Any other failure to read the
 /// way is met again, and reported, when the file is opened.
 std::string requireRootWay(const std::string& path, Links links, Use use = Use::Write);
 

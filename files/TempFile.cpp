@@ -39,12 +39,10 @@ TempFilePtr makeTempFile(const std::string& base) {
 
 TempFilePtr makeRootTempFile(const std::string& base, Descriptor& fd) {
     namespace fs = boost::filesystem;
-    // Walked as the name about to be made, which stands nowhere yet: a
-    // sticky directory, where others may make names, does not count.
-    const RootWay way = traceRootWay(base + ".XXXXXX", Rule::File, Links::Replace);
     const fs::path name = fs::path(base).filename();
-    if (!way.way && (way.error == 0 || way.failed == way.file))
-        return makeTempFile((way.file.parent_path() / name).string(), fd);
+    const fs::path dir = fs::path(base).has_parent_path() ? fs::path(base).parent_path() : fs::path(".");
+    const RootWay way = traceRootWay(dir, Rule::Directory, Links::Follow);
+    if (!way.way && way.error == 0) return makeTempFile((way.file / name).string(), fd);
     return makeTempFile("/tmp/" + name.string(), fd);
 }
 

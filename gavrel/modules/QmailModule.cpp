@@ -38,8 +38,8 @@ quelm::ApplicationError failure(const char* format, const std::string& name) {
     return quelm::ApplicationError((boost::format(format) % name).str(), 1);
 }
 
-/// Opens the certificate at `path` for reading, or gives -1 when nothing
-/// stands there. Only root may control the way to it (it is read in order to
+/// Opens the certificate at `path` for reading, or gives an empty descriptor
+/// when nothing stands there. Only root may control the way to it (it is read in order to
 /// be saved and replaced), and a symbolic link there is never followed: it is
 /// refused. Any other failure is refused too: a certificate that is there but
 /// could not be read must not count as none, or it would be replaced unsaved.
