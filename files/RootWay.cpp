@@ -63,9 +63,10 @@ Unsafe judgeForProgram(const fs::path& path, const struct stat& st) {
     return {};
 }
 
-/// Judges, for a file, the directory `dir` as the way leaves it for `next`
-/// (null when nothing stands there).
-Unsafe judgeDirectory(const fs::path& dir, const struct stat& st, const struct stat* next, uid_t self) {
+/// Judges, for a file, the directory `dir` as the way leaves it for the
+/// entry `name` (`next` its status, null when nothing stands there).
+Unsafe judgeDirectory(const fs::path& dir, const struct stat& st, const fs::path& name, const struct stat* next,
+                      uid_t self) {
     const auto trusted = [self](const struct stat& s) { return s.st_uid == 0 || s.st_uid == self; };
     if (!trusted(st)) return {dir, kNotRoots};
     const char* why = kWritable;
@@ -76,8 +77,11 @@ Unsafe judgeDirectory(const fs::path& dir, const struct stat& st, const struct s
         open = true;
         why = kAclWritable;
     }
-    if (open && !((st.st_mode & S_ISVTX) != 0 && next && trusted(*next))) return {dir, why};
-    return {};
+    if (!open) return {};
+    // In a sticky directory others may add names but not move root's: the
+    // entry is the one to blame when it is theirs.
+    if ((st.st_mode & S_ISVTX) != 0 && next) return trusted(*next) ? Unsafe{} : Unsafe{name, kNotRoots};
+    return {dir, why};
 }
 
 } // namespace
@@ -135,7 +139,7 @@ RootWay traceRootWay(const fs::path& path, Rule rule, Links last) {
         const bool found = ::lstat(next.c_str(), &st) == 0;
         const int error = errno;
         if (rule != Rule::Program && !way.way)
-            way.way = judgeDirectory(current, passed.back(), found ? &st : nullptr, self);
+            way.way = judgeDirectory(current, passed.back(), next, found ? &st : nullptr, self);
         if (!found) return stop(next, error);
         const bool link = S_ISLNK(st.st_mode);
         if (rule == Rule::Program) {
@@ -160,7 +164,7 @@ RootWay traceRootWay(const fs::path& path, Rule rule, Links last) {
     }
     // New names are made in the directory itself: it is left for one that
     // stands nowhere yet.
-    if (rule == Rule::Directory && !way.way) way.way = judgeDirectory(current, passed.back(), nullptr, self);
+    if (rule == Rule::Directory && !way.way) way.way = judgeDirectory(current, passed.back(), {}, nullptr, self);
     way.file = current;
     return way;
 }

@@ -31,8 +31,9 @@ enum class Rule {
     /// judges, and its access ACL lets no other user or group write: its
     /// group bits are then only the ACL's mask. A sticky directory (as /tmp)
     /// counts as root's when the next entry on the way is root's: others may
-    /// add names there but cannot rename or remove that entry. The file
-    /// itself is not judged.
+    /// add names there but cannot rename or remove that entry. When that
+    /// entry is someone else's, it is the one refused, even the file itself;
+    /// otherwise the file itself is not judged.
     File,
     /// For a directory in which root, or a program root runs, makes and
     /// replaces names: as File for a name that stands nowhere yet, so the
