@@ -46,7 +46,7 @@ pid_t startEditor(const std::string& path) {
     writeFile(source, "a x\n");
     const pid_t editor = ::fork();
     if (editor == 0) {
-        ::execl(REPLACE_DRIVER, REPLACE_DRIVER, source.c_str(), path.c_str(), "follow", "0", "0", "644",
+        ::execl(REPLACE_DRIVER, REPLACE_DRIVER, source.c_str(), path.c_str(), "follow", "0", "0", "644", "kept",
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -125,7 +125,7 @@ TEST_P(BadLockDirectories, RefuseTheFile) {
     quelm::test::Sandbox box;
     box.setup(std::string("echo old > /etc/f && echo new > /etc/f.new\n") + GetParam().setup);
     const quelm::test::SandboxRun r =
-        box.run(std::string("'") + REPLACE_DRIVER + "' /etc/f.new /etc/f follow 0 0 644\nrc=$?\ncat /etc/f\n" +
+        box.run(std::string("'") + REPLACE_DRIVER + "' /etc/f.new /etc/f follow 0 0 644 kept\nrc=$?\ncat /etc/f\n" +
                 "find /run/gavrel/ /etc/u -mindepth 1 2>/dev/null\nexit $rc");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string("Can not lock the file '/etc/f': ") + GetParam().why + ".\n");

@@ -1,7 +1,5 @@
 #include "files/RootWay.hpp"
 
-#include <acl/libacl.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <memory>
-#include <type_traits>
 #include <vector>
 
 #include <boost/algorithm/string/split.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
 
+#include "files/Acl.hpp"
 #include "files/RegularFile.hpp"
 
 namespace fs = boost::filesystem;
@@ -36,22 +33,13 @@ const char* const kAclWritable = "is writable by others through its ACL";
 /// than root (or `self`) write in it. One that cannot be read counts as
 /// letting them, unless the file system keeps no ACLs.
 bool aclLetsOthersWrite(const fs::path& dir, uid_t self) {
-    const std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(
-        ::acl_get_file(dir.c_str(), ACL_TYPE_ACCESS), ::acl_free);
+    const detail::AclPtr acl = detail::ownAcl(::acl_get_file(dir.c_str(), ACL_TYPE_ACCESS));
     if (!acl) return errno != ENOTSUP;
-    acl_entry_t entry;
-    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl.get(), which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag;
-        acl_permset_t permissions;
-        if (::acl_get_tag_type(entry, &tag) != 0 || (tag != ACL_USER && tag != ACL_GROUP)) continue;
-        if (::acl_get_permset(entry, &permissions) != 0 || ::acl_get_perm(permissions, ACL_WRITE) != 1) continue;
-        void* qualifier = ::acl_get_qualifier(entry);
-        if (!qualifier) return true;
-        const unsigned id = tag == ACL_USER ? *static_cast<uid_t*>(qualifier) : *static_cast<gid_t*>(qualifier);
-        ::acl_free(qualifier);
-        if (id != 0 && !(tag == ACL_USER && id == self)) return true;
-    }
-    return false;
+    std::vector<detail::NamedEntry> named;
+    if (!detail::namedEntries(acl.get(), named)) return true;
+    return std::any_of(named.begin(), named.end(), [self](const detail::NamedEntry& e) {
+        return e.write && e.id != 0 && !(e.user && e.id == self);
+    });
 }
 
 /// Judges an entry for a program: owned by root and, unless it is a link

@@ -78,12 +78,21 @@ RootWay traceRootWay(const boost::filesystem::path& path, Rule rule = Rule::Prog
 /// '<entry>' <why>"; empty when only root controls it.
 std::string refusal(const RootWay& way);
 
+/// A file that root does not touch because others could reach what root
+/// would write: through the way to it (RefusedWay), or, for a file rewritten
+/// in place, as its owner or as readers the new content is not for. Exit
+/// code 1.
+class RefusedFile : public FileError {
+public:
+    RefusedFile(const std::string& message, const std::string& reason) : FileError(message, reason) {}
+};
+
 /// A file refused because someone other than root could change the way to
-/// it. Exit code 1.
-class RefusedWay : public FileError {
+/// it.
+class RefusedWay : public RefusedFile {
 public:
     /// `reason` as refusal() says it.
-    RefusedWay(const std::string& message, const std::string& reason) : FileError(message, reason) {}
+    RefusedWay(const std::string& message, const std::string& reason) : RefusedFile(message, reason) {}
 };
 
 /// What root is about to do with a file, in the words of its refusal.
