@@ -90,9 +90,9 @@ public:
 
     /// Puts the new content in place, owned and moded as `mode` says. A file
     /// system without ACLs takes the bits alone. In place, only the file that
-    /// was read is rewritten (device and inode compared), and nothing is
-    /// written that others may already hold open: a file is never given a
-    /// new owner or group ("Can not write the file '<path>': it has other
+    /// was read is rewritten (device and inode compared), and nothing reaches
+    /// those who may hold it open already and are not to have it: a file is
+    /// never given a new owner or group ("Can not write the file '<path>': it has other
     /// hard links and would change owner.", or "it can only be rewritten in
     /// place and would change owner"), nor content that its group, others or
     /// named users or groups of its ACL may read now and may not read after.
