@@ -67,26 +67,33 @@ void makeLockDir(const std::string& path) {
 } // namespace
 
 std::string FileLock::lockPath(const std::string& path) {
+    char name[64];
+    // The file by its identity, so that every name of it (hard links
+    // included) leads to one lock.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        std::snprintf(name, sizeof name, "/inode-%" PRIuMAX "-%" PRIuMAX ".lock",
+                      static_cast<std::uintmax_t>(st.st_dev), static_cast<std::uintmax_t>(st.st_ino));
+        return kLockDir + std::string(name);
+    }
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    // The directory by its identity, so that links and bind mounts on the
-    // way to it do not give one file two locks.
-    struct stat st {};
+    // A file still to be made by its directory's identity and its name, so
+    // that links and bind mounts on the way to it do not give it two locks.
     const std::uint64_t key = ::stat(dir.c_str(), &st) == 0
                                   ? hash(base, hash(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/"))
                                   : hash(path);
     std::string readable;
     for (const char c : base.substr(0, 64))
         readable += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '_';
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "-%016" PRIx64 ".lock", key);
-    return std::string(kLockDir) + "/" + readable + suffix;
+    std::snprintf(name, sizeof name, "-%016" PRIx64 ".lock", key);
+    return std::string(kLockDir) + "/" + readable + name;
 }
 
-FileLock::FileLock(const std::string& path) : name_(lockPath(path)) {
+FileLock::FileLock(const std::string& path) {
     makeLockDir(path);
-    for (;;) {
+    for (name_ = lockPath(path);;) {
         {
             // Registered before any signal can come, so that one that ends
             // the run while it waits or holds leaves no lock file it made.
@@ -106,11 +113,16 @@ FileLock::FileLock(const std::string& path) : name_(lockPath(path)) {
         // lock is the file now under that name.
         struct stat held {
         }, named{};
-        if (::fstat(fd_, &held) == 0 && ::lstat(name_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
-            break;
+        const bool ours = ::fstat(fd_, &held) == 0 && ::lstat(name_.c_str(), &named) == 0 &&
+                          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        // And it may have made or replaced the file meanwhile: only the lock
+        // of what the path names now keeps others from writing it.
+        const std::string now = lockPath(path);
+        if (ours && now == name_) break;
+        if (ours) ::unlink(name_.c_str());
         unregisterCleanup(this);
         ::close(fd_);
+        name_ = now;
     }
 }
 

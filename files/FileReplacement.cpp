@@ -1,15 +1,19 @@
 #include "files/FileReplacement.hpp"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <boost/format.hpp>
 
 #include "error/ApplicationError.hpp"
+#include "files/Acl.hpp"
 #include "files/CopyBytes.hpp"
 #include "files/RootFile.hpp"
 #include "files/SignalCleanup.hpp"
@@ -41,6 +45,41 @@ std::string whyNot(const RegularFile& file) {
 
 [[noreturn]] void fail(const char* format, const std::string& path, int error) {
     fail(format, path, std::strerror(error));
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& reason) {
+    throw RefusedFile(detail::cannot(Use::Write, path, reason), reason);
+}
+
+/// The access ACL of the file open as `fd`; null where the file system keeps
+/// none, and on failure, with errno set.
+detail::AclPtr accessAcl(int fd) { return detail::ownAcl(::acl_get_fd(fd)); }
+
+/// The ACL that only the bits of `mode` grant, for the file at `path`.
+detail::AclPtr modeAcl(mode_t mode, const std::string& path) {
+    detail::AclPtr acl = detail::ownAcl(::acl_from_mode(mode));
+    if (!acl) fail(kPermissions, path, errno);
+    return acl;
+}
+
+/// Puts `acl`, if any, on the file open as `fd`: 0 or why not. A file
+/// system without ACLs has nothing to put it on: the bits say all there.
+int setAcl(int fd, const detail::AclPtr& acl) {
+    return !acl || ::acl_set_fd(fd, acl.get()) == 0 || errno == ENOTSUP ? 0 : errno;
+}
+
+/// Whether a named user or group of `acl` may read the file, other than
+/// the owner and group that `mode` lets read; one that cannot be read
+/// counts as one.
+bool namedReaders(const detail::AclPtr& acl, const FileMode& mode) {
+    std::vector<detail::NamedEntry> named;
+    if (!acl) return false;
+    if (!detail::namedEntries(acl.get(), named)) return true;
+    return std::any_of(named.begin(), named.end(), [&mode](const detail::NamedEntry& e) {
+        const bool stays = e.user ? e.id == mode.owner && (mode.bits & S_IRUSR) != 0
+                                  : e.id == mode.group && (mode.bits & S_IRGRP) != 0;
+        return e.read && !stays;
+    });
 }
 
 /// Makes a rename durable; a failure here changes nothing that can be undone.
@@ -107,14 +146,24 @@ struct stat FileReplacement::copyFile(const std::string& source) {
 
 void FileReplacement::commit(const FileMode& mode) {
     const int fd = output();
+    const struct stat* old = existing();
     // The owner goes first: changing it clears the set-id bits.
     if (::fchown(fd, mode.owner, mode.group) != 0) fail(kOwner, path_, errno);
+    // The ACL before the bits, which then set its mask: the group bits never
+    // stand in for the owning group's own entry. A new file made in a
+    // directory with a default ACL has that ACL's named entries, which a
+    // private one must not keep.
+    detail::AclPtr acl = mode.acl == Acl::ModeOnly ? modeAcl(mode.bits, *temp_) : detail::ownAcl(nullptr);
+    if (mode.acl == Acl::Kept && old) {
+        acl = accessAcl(in_.get());
+        if (!acl && errno != ENOTSUP) failTo(Use::Read, path_, errno);
+    }
+    if (const int error = setAcl(fd, acl)) fail(kPermissions, *temp_, error);
     if (::fchmod(fd, mode.bits) != 0) fail(kPermissions, *temp_, errno);
     // Reports any write that failed; the descriptor stays open for a
     // rewrite in place, which reads the new content through it.
     if (::fsync(fd) != 0) fail(kWriteTemp, path_, errno);
 
-    const struct stat* old = existing();
     if (old && old->st_nlink > 1) return rewriteInPlace(mode);
     if (::rename(temp_->c_str(), target_.c_str()) != 0) {
         const int error = errno;
@@ -135,18 +184,26 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     // Only the file that was read is rewritten.
     if (old.st_dev != old_.st_dev || old.st_ino != old_.st_ino) failTo(Use::Write, path_, "it was replaced meanwhile");
     Descriptor& fd = file.fd;
-    const bool owned = old.st_uid == mode.owner && old.st_gid == mode.group;
-    // Its other names would change hands with it.
-    if (!owned && old.st_nlink > 1) failTo(Use::Write, path_, "it has other hard links and would change owner");
+    // Its other names would change hands with it, and whoever owns it now
+    // may hold it open, and would read and write root's file through that
+    // descriptor.
+    if (old.st_uid != mode.owner || old.st_gid != mode.group)
+        refuse(path_, old.st_nlink > 1 ? "it has other hard links and would change owner"
+                                       : "it can only be rewritten in place and would change owner");
     // Whoever may read it now may have it open already, and would read the
     // new content through that descriptor whatever its new mode says: a
-    // private key must never reach them so.
+    // private key must never reach them so. Named users and groups of its
+    // ACL stay, unless only the bits are to grant anything.
+    const detail::AclPtr oldAcl = accessAcl(fd.get());
+    if (!oldAcl && errno != ENOTSUP) failTo(Use::Read, path_, errno);
     const bool othersShutOut = (old.st_mode & S_IROTH) != 0 && (mode.bits & S_IROTH) == 0;
-    const bool groupShutOut = (old.st_mode & S_IRGRP) != 0 && ((mode.bits & S_IRGRP) == 0 || old.st_gid != mode.group);
+    const bool groupShutOut = (old.st_mode & S_IRGRP) != 0 && (mode.bits & S_IRGRP) == 0;
     if (othersShutOut || groupShutOut)
-        failTo(Use::Write, path_,
-               "it is shared with other names and readable by group or others, who would read its "
-               "new content");
+        refuse(path_, "it is shared with other names and readable by group or others, who would read its new "
+                      "content");
+    if (mode.acl == Acl::ModeOnly && namedReaders(oldAcl, mode))
+        refuse(path_, "it is shared with other names and readable through its ACL by other users or groups, who "
+                      "would read its new content");
 
     Descriptor backup(-1);
     TempFilePtr saved = makeTempFile(target_, backup);
@@ -163,9 +220,8 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
     if (next.st_size > old.st_size && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, next.st_size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         failTo(Use::Write, path_, errno);
-    int error = 0;
-    if (!owned && ::fchown(fd.get(), mode.owner, mode.group) != 0) fail(kOwner, path_, errno);
-    if ((old.st_mode & 07777) != mode.bits && ::fchmod(fd.get(), mode.bits) != 0) error = errno;
+    int error = mode.acl == Acl::ModeOnly ? setAcl(fd.get(), modeAcl(mode.bits, path_)) : 0;
+    if (!error && (old.st_mode & 07777) != mode.bits && ::fchmod(fd.get(), mode.bits) != 0) error = errno;
     if (!error) error = detail::writeInPlace(out_.get(), next.st_size, fd.get());
     if (!error && ::ftruncate(fd.get(), next.st_size) != 0) error = errno;
     if (!error && ::fsync(fd.get()) != 0) error = errno;
@@ -176,7 +232,7 @@ void FileReplacement::rewriteInPlace(const FileMode& mode) {
             keepTempFile(saved);
             throw quelm::ApplicationError((boost::format(kKept) % path_ % std::strerror(error) % keptPath).str(), 1);
         }
-        if (!owned) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
+        (void)setAcl(fd.get(), oldAcl);
         (void)::fchmod(fd.get(), old.st_mode & 07777);
         ::fsync(fd.get());
         failTo(Use::Write, path_, error);

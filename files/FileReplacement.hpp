@@ -13,11 +13,23 @@
 
 namespace quelm::files {
 
-/// Owner, group and permission bits of a written file.
+/// Whose rights a written file's access ACL keeps.
+enum class Acl {
+    /// The old file's: its named users and groups, and its owning group's
+    /// own entry, as they were, the bits setting only the mask, as `sed -i`
+    /// keeps them. A new file has what its directory gives it.
+    Kept,
+    /// None but what the bits grant: no named user or group, whatever the
+    /// old file or the directory had. For a private key.
+    ModeOnly,
+};
+
+/// Owner, group, permission bits and ACL of a written file.
 struct FileMode {
     uid_t owner;
     gid_t group;
     mode_t bits;
+    Acl acl;
 };
 
 /// One replacement of a file's whole content, the way every file the tool
@@ -76,11 +88,15 @@ public:
     /// without following a link or waiting on a FIFO; returns its status.
     struct stat copyFile(const std::string& source);
 
-    /// Puts the new content in place, owned and moded as `mode` says. In
-    /// place, only the file that was read is rewritten (device and inode
-    /// compared), and a file with other hard links is never given a new
-    /// owner: "Can not write the file '<path>': it has other hard links and
-    /// would change owner.", with nothing changed. In place, signals wait
+    /// Puts the new content in place, owned and moded as `mode` says. A file
+    /// system without ACLs takes the bits alone. In place, only the file that
+    /// was read is rewritten (device and inode compared), and nothing reaches
+    /// those who may hold it open already and are not to have it: a file is
+    /// never given a new owner or group ("Can not write the file '<path>': it has other
+    /// hard links and would change owner.", or "it can only be rewritten in
+    /// place and would change owner"), nor content that its group, others or
+    /// named users or groups of its ACL may read now and may not read after.
+    /// These are RefusedFile, with nothing changed. In place, signals wait
     /// until the file is whole again. A SIGKILL there cannot be held back: it
     /// can leave the file torn (the start of the new content over the old, or
     /// cut short), with the new content and a copy of the old one left beside

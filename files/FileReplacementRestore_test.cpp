@@ -29,7 +29,7 @@ TEST(FileReplacement, FailedRestoreKeepsTheOldContentBesideTheFile) {
     try {
         FileReplacement out(path, Links::Follow);
         out.write("new\n");
-        out.commit(FileMode{::geteuid(), ::getegid(), 0644});
+        out.commit(FileMode{::geteuid(), ::getegid(), 0644, Acl::Kept});
     } catch (const quelm::ApplicationError& e) {
         error = e.what();
     }

@@ -17,7 +17,8 @@ using ::testing::HasSubstr;
 namespace {
 
 /// One replacement of /etc/box/f, on a small file system of its own, by a
-/// 5000-byte copy of /root/new owned 1234:5678 with mode 640.
+/// 5000-byte copy of /root/new owned 1234:5678, by default with mode 640 and
+/// the old file's ACL kept.
 struct Case {
     const char* name;
     std::string setup;  ///< bash; $d is the directory
@@ -27,6 +28,7 @@ struct Case {
     const char* error;  ///< part of the message, "" for none
     const char* report; ///< bash that shows what stands where afterwards; `what F` prints "new" or F's content
     const char* after;  ///< its output
+    const char* mode = "640 kept";
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -48,8 +50,8 @@ TEST_P(FileReplacementSandbox, ReplacesWholeOrNotAtAll) {
         box.run(std::string("d=/etc/box\n"
                             R"(what() { if cmp -s /root/new "$1"; then echo new; else cat "$1"; fi; })"
                             "\n'") +
-                REPLACE_DRIVER + "' " + c.source + " $d/f " + c.links +
-                " 1234 5678 640\n"
+                REPLACE_DRIVER + "' " + c.source + " $d/f " + c.links + " 1234 5678 " + c.mode +
+                "\n"
                 "rc=$?\n" +
                 c.report +
                 "\necho locks: $(ls -A /run/gavrel)\n"
@@ -97,7 +99,7 @@ TEST_F(FileReplacementGuards, AFileThatTookTheNameMeanwhileIsLeftAlone) {
         quelm::test::writeFile(dir / "other", "other\n");
         fs::rename(dir / "other", file);
         EXPECT_EQ(error([&] {
-                      out.commit(FileMode{0, 0, 0600});
+                      out.commit(FileMode{0, 0, 0600, Acl::Kept});
                   }),
                   "Can not write the file '" + file.string() + "': it was replaced meanwhile.");
     }
@@ -164,11 +166,40 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HardLinkedFileIsNotGivenAnotherOwner", "echo old > $d/f && chmod 660 $d/f && ln $d/f $d/g", "follow",
              "/root/new", 1, "Can not write the file '/etc/box/f': it has other hard links and would change owner.",
              "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/g", "f\ng\n2 660 0 0\nold\n"},
+        // Named users and groups keep their rights, and the owning group its
+        // own entry: the group bits are only the mask.
+        Case{"AclKept", "echo old > $d/f && chown 1234:5678 $d/f && chmod 640 $d/f && setfacl -m u:65534:rw $d/f",
+             "follow", "/root/new", 0, "", "ls -A $d; getfacl -cnp $d/f; what $d/f",
+             "f\nuser::rw-\nuser:65534:rw-\ngroup::r--\nmask::rw-\nother::---\n\nnew\n", "660 kept"},
+        // A private file has no named user or group, not even those of its
+        // directory's default ACL.
+        Case{"PrivateFileInADirectoryWithADefaultAcl", "setfacl -d -m u:65534:r $d && echo old > $d/f", "follow",
+             "/root/new", 0, "", "ls -A $d; getfacl -cnp $d/f; what $d/f",
+             "f\nuser::rw-\ngroup::r--\nother::---\n\nnew\n", "640 mode-only"},
+        Case{"NamedReaderOfASharedFileNotGivenPrivateContent",
+             "echo old > $d/f && chown 1234:5678 $d/f && chmod 640 $d/f && setfacl -m u:65534:r $d/f && ln $d/f $d/g",
+             "follow", "/root/new", 1,
+             "Can not write the file '/etc/box/f': it is shared with other names and readable through its ACL by "
+             "other users or groups, who would read its new content.",
+             "ls -A $d; what $d/g; getfacl -cnp $d/f | grep 65534", "f\ng\nold\nuser:65534:r--\n", "640 mode-only"},
+        Case{"GroupShutOutOfASharedFile", "echo old > $d/f && chown 1234:5678 $d/f && chmod 640 $d/f && ln $d/f $d/g",
+             "follow", "/root/new", 1,
+             "Can not write the file '/etc/box/f': it is shared with other names and readable by group or others, "
+             "who would read its new content.",
+             "ls -A $d; stat -c '%h %a %u %g' $d/f; what $d/g", "f\ng\n2 640 1234 5678\nold\n", "600 kept"},
         Case{"BindMountRewrittenInPlace",
-             "echo old > /root/src && chmod 600 /root/src && touch $d/f && mount --bind /root/src $d/f", "follow",
-             "/root/new", 0, "",
+             "echo old > /root/src && chown 1234:5678 /root/src && chmod 600 /root/src && touch $d/f && "
+             "mount --bind /root/src $d/f",
+             "follow", "/root/new", 0, "",
              "ls -A $d; what /root/src; [ $(stat -c %i $d/f) = $(stat -c %i /root/src) ] && echo same",
              "f\nnew\nsame\n"},
+        // Its owner may hold it open, and would read and write root's file.
+        Case{"BindMountOfAnotherOwnerNotTakenOver",
+             "echo old > /root/src && chown 1000:1000 /root/src && chmod 600 /root/src && touch $d/f && "
+             "mount --bind /root/src $d/f",
+             "follow", "/root/new", 1,
+             "Can not write the file '/etc/box/f': it can only be rewritten in place and would change owner.",
+             "ls -A $d; stat -c '%a %u %g' /root/src; what /root/src", "f\n600 1000 1000\nold\n"},
         Case{"FullFileSystem", "echo old > $d/f\n" + std::string(kFill), "follow", "/root/new", 1,
              "No space left on device", "ls -A $d; what $d/f", "f\nfiller\nold\n"},
         // Room for the new copy and the old one beside it, not for the file

@@ -1,7 +1,5 @@
 #include "files/RootWay.hpp"
 
-#include <acl/libacl.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <memory>
-#include <type_traits>
 #include <vector>
 
 #include <boost/algorithm/string/split.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
 
+#include "files/Acl.hpp"
 #include "files/RegularFile.hpp"
 
 namespace fs = boost::filesystem;
@@ -36,22 +33,13 @@ const char* const kAclWritable = "is writable by others through its ACL";
 /// than root (or `self`) write in it. One that cannot be read counts as
 /// letting them, unless the file system keeps no ACLs.
 bool aclLetsOthersWrite(const fs::path& dir, uid_t self) {
-    const std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(
-        ::acl_get_file(dir.c_str(), ACL_TYPE_ACCESS), ::acl_free);
+    const detail::AclPtr acl = detail::ownAcl(::acl_get_file(dir.c_str(), ACL_TYPE_ACCESS));
     if (!acl) return errno != ENOTSUP;
-    acl_entry_t entry;
-    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl.get(), which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag;
-        acl_permset_t permissions;
-        if (::acl_get_tag_type(entry, &tag) != 0 || (tag != ACL_USER && tag != ACL_GROUP)) continue;
-        if (::acl_get_permset(entry, &permissions) != 0 || ::acl_get_perm(permissions, ACL_WRITE) != 1) continue;
-        void* qualifier = ::acl_get_qualifier(entry);
-        if (!qualifier) return true;
-        const unsigned id = tag == ACL_USER ? *static_cast<uid_t*>(qualifier) : *static_cast<gid_t*>(qualifier);
-        ::acl_free(qualifier);
-        if (id != 0 && !(tag == ACL_USER && id == self)) return true;
-    }
-    return false;
+    std::vector<detail::NamedEntry> named;
+    if (!detail::namedEntries(acl.get(), named)) return true;
+    return std::any_of(named.begin(), named.end(), [self](const detail::NamedEntry& e) {
+        return e.write && e.id != 0 && !(e.user && e.id == self);
+    });
 }
 
 /// Judges an entry for a program: owned by root and, unless it is a link
@@ -63,9 +51,10 @@ Unsafe judgeForProgram(const fs::path& path, const struct stat& st) {
     return {};
 }
 
-/// Judges, for a file, the directory `dir` as the way leaves it for `next`
-/// (null when nothing stands there).
-Unsafe judgeDirectory(const fs::path& dir, const struct stat& st, const struct stat* next, uid_t self) {
+/// Judges, for a file, the directory `dir` as the way leaves it for the
+/// entry `name` (`next` its status, null when nothing stands there).
+Unsafe judgeDirectory(const fs::path& dir, const struct stat& st, const fs::path& name, const struct stat* next,
+                      uid_t self) {
     const auto trusted = [self](const struct stat& s) { return s.st_uid == 0 || s.st_uid == self; };
     if (!trusted(st)) return {dir, kNotRoots};
     const char* why = kWritable;
@@ -76,8 +65,11 @@ Unsafe judgeDirectory(const fs::path& dir, const struct stat& st, const struct s
         open = true;
         why = kAclWritable;
     }
-    if (open && !((st.st_mode & S_ISVTX) != 0 && next && trusted(*next))) return {dir, why};
-    return {};
+    if (!open) return {};
+    // In a sticky directory others may add names but not move root's: the
+    // entry is the one to blame when it is theirs.
+    if ((st.st_mode & S_ISVTX) != 0 && next) return trusted(*next) ? Unsafe{} : Unsafe{name, kNotRoots};
+    return {dir, why};
 }
 
 } // namespace
@@ -135,7 +127,7 @@ RootWay traceRootWay(const fs::path& path, Rule rule, Links last) {
         const bool found = ::lstat(next.c_str(), &st) == 0;
         const int error = errno;
         if (rule != Rule::Program && !way.way)
-            way.way = judgeDirectory(current, passed.back(), found ? &st : nullptr, self);
+            way.way = judgeDirectory(current, passed.back(), next, found ? &st : nullptr, self);
         if (!found) return stop(next, error);
         const bool link = S_ISLNK(st.st_mode);
         if (rule == Rule::Program) {
@@ -160,7 +152,7 @@ RootWay traceRootWay(const fs::path& path, Rule rule, Links last) {
     }
     // New names are made in the directory itself: it is left for one that
     // stands nowhere yet.
-    if (rule == Rule::Directory && !way.way) way.way = judgeDirectory(current, passed.back(), nullptr, self);
+    if (rule == Rule::Directory && !way.way) way.way = judgeDirectory(current, passed.back(), {}, nullptr, self);
     way.file = current;
     return way;
 }

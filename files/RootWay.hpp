@@ -31,8 +31,9 @@ enum class Rule {
     /// judges, and its access ACL lets no other user or group write: its
     /// group bits are then only the ACL's mask. A sticky directory (as /tmp)
     /// counts as root's when the next entry on the way is root's: others may
-    /// add names there but cannot rename or remove that entry. The file
-    /// itself is not judged.
+    /// add names there but cannot rename or remove that entry. When that
+    /// entry is someone else's, it is the one refused, even the file itself;
+    /// otherwise the file itself is not judged.
     File,
     /// For a directory in which root, or a program root runs, makes and
     /// replaces names: as File for a name that stands nowhere yet, so the
@@ -77,12 +78,21 @@ RootWay traceRootWay(const boost::filesystem::path& path, Rule rule = Rule::Prog
 /// '<entry>' <why>"; empty when only root controls it.
 std::string refusal(const RootWay& way);
 
+/// A file that root does not touch because others could reach what root
+/// would write: through the way to it (RefusedWay), or, for a file rewritten
+/// in place, as its owner or as readers the new content is not for. Exit
+/// code 1.
+class RefusedFile : public FileError {
+public:
+    RefusedFile(const std::string& message, const std::string& reason) : FileError(message, reason) {}
+};
+
 /// A file refused because someone other than root could change the way to
-/// it. Exit code 1.
-class RefusedWay : public FileError {
+/// it.
+class RefusedWay : public RefusedFile {
 public:
     /// `reason` as refusal() says it.
-    RefusedWay(const std::string& message, const std::string& reason) : FileError(message, reason) {}
+    RefusedWay(const std::string& message, const std::string& reason) : RefusedFile(message, reason) {}
 };
 
 /// What root is about to do with a file, in the words of its refusal.

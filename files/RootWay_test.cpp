@@ -86,10 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         WayCase{"RootsDirectoryInAStickyOne", "mkdir s s/r && chmod 1777 s && chmod 700 s/r", "s/r/f", Links::Follow,
                 "", "s/r/f"},
         WayCase{"RootsFileInAStickyDirectory", "mkdir s && chmod 1777 s && touch s/f", "s/f", Links::Follow, "", "s/f"},
+        // There the entry that is someone else's is the one to blame.
         WayCase{"AnotherUsersDirectoryInAStickyOne", "mkdir s s/u && chmod 1777 s && chown 1000 s/u", "s/u/f",
-                Links::Follow, "'$d/s' on its way is writable by group or others", "s/u/f"},
+                Links::Follow, "'$d/s/u' on its way is not owned by root", "s/u/f"},
         WayCase{"AnotherUsersFileInAStickyDirectory", "mkdir s && chmod 1777 s && touch s/f && chown 1000 s/f", "s/f",
-                Links::Follow, "'$d/s' on its way is writable by group or others", "s/f"},
+                Links::Follow, "'$d/s/f' on its way is not owned by root", "s/f"},
+        WayCase{"AnotherUsersLinkInAStickyDirectory",
+                "mkdir s && chmod 1777 s && touch f && ln -s ../f s/l && chown -h 1000 s/l", "s/l", Links::Follow,
+                "a link on its way is not followed, as '$d/s/l' is not owned by root", "f"},
         WayCase{"MissingFileInAStickyDirectory", "mkdir s && chmod 1777 s", "s/f", Links::Follow,
                 "'$d/s' on its way is writable by group or others", "s/f"},
         // A directory where names are made is judged itself, as for a name

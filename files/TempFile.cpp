@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <boost/filesystem/operations.hpp>
 
 #include "files/RootWay.hpp"
@@ -11,9 +13,26 @@
 
 namespace quelm::files {
 
+namespace {
+
+constexpr char kSuffix[] = ".XXXXXX";
+constexpr std::size_t kSuffixSize = sizeof kSuffix - 1;
+
+/// `base`, its last component cut short where a name made from it would be
+/// longer than the kernel takes, and never inside a UTF-8 character.
+std::string fitting(const std::string& base) {
+    const std::size_t slash = base.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (base.size() - start + kSuffixSize <= NAME_MAX) return base;
+    std::size_t end = start + NAME_MAX - kSuffixSize;
+    while (end > start && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
+    return base.substr(0, end);
+}
+
+} // namespace
+
 TempFilePtr makeTempFile(const std::string& base, Descriptor& fd) {
-    static const std::string suffix = ".XXXXXX";
-    auto path = std::make_unique<std::string>(base + suffix);
+    auto path = std::make_unique<std::string>(fitting(base) + kSuffix);
     int error = 0;
     {
         // No signal may come between making the file and registering it.

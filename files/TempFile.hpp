@@ -12,7 +12,8 @@ namespace quelm::files {
 using TempFilePtr = std::unique_ptr<std::string, void (*)(std::string*)>;
 
 /// Creates a new, empty file named `base` + "." + six unique characters, so it
-/// lies beside `base`. Returns an empty holder when no file could be created,
+/// lies beside `base`; where that name would be too long for the kernel,
+/// the last component of `base` is cut short first. Returns an empty holder when no file could be created,
 /// with errno saying why.
 /// The file is also removed when SIGINT, SIGTERM or SIGHUP ends the run
 /// while the holder owns it (see SignalCleanup.hpp).

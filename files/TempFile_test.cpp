@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -41,6 +43,29 @@ TEST_F(TempFileTest, CreatesAnEmptyPrivateFileBesideTheBaseAndRemovesItOnRelease
     first.reset();
     EXPECT_FALSE(fs::exists(kept));
     EXPECT_TRUE(fs::exists(*second));
+}
+
+/// Every name the kernel takes gets a temporary name it takes too: the last
+/// component is cut short where needed, never inside a UTF-8 character.
+TEST_F(TempFileTest, ALongNameGetsATemporaryNameThatFits) {
+    const std::string c247(247, 'c');
+    const struct {
+        std::string name;
+        std::string kept; ///< what the temporary name starts with
+    } cases[] = {{c247 + "c", c247 + "c"},
+                 {c247 + "cc", c247 + "c"},
+                 {c247 + std::string(8, 'c'), c247 + "c"},
+                 {c247 + "\xc3\xa9" + "c", c247}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        std::ofstream(dir_ / c.name) << "taken";
+        ASSERT_TRUE(fs::exists(dir_ / c.name));
+        const TempFilePtr holder = makeTempFile((dir_ / c.name).string());
+        ASSERT_TRUE(holder) << std::strerror(errno);
+        const std::string made = fs::path(*holder).filename().string();
+        EXPECT_EQ(made.size(), c.kept.size() + 7);
+        EXPECT_EQ(made.substr(0, c.kept.size() + 1), c.kept + ".");
+    }
 }
 
 TEST_F(TempFileTest, KeepingAFileEmptiesTheHolderAndLeavesTheFile) {

@@ -913,8 +913,8 @@ TEST_F(MailServer, AQmailCertificateWithOtherHardLinksIsNotGivenToQmail) {
                                           "cd /var/qmail/control && stat -c '%n %a %u %g %h' * /var/qmail/secret && "
                                           "cat * /var/qmail/secret\n(exit $rc)");
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("DEBUG: ===> failed to configure 'qmail': Can not write the file '" +
-                                 std::string(kQmail) + "': it has other hard links and would change owner.\n"));
+    EXPECT_THAT(r.err, HasSubstr("ERROR: failed to configure 'qmail': Can not write the file '" + std::string(kQmail) +
+                                 "': it has other hard links and would change owner.\n"));
     EXPECT_EQ(r.out, "default_servercert.pem 640 2001 2002 1\n"
                      "servercert.pem 660 0 2002 2\n"
                      "/var/qmail/secret 660 0 2002 2\n"
@@ -923,21 +923,20 @@ TEST_F(MailServer, AQmailCertificateWithOtherHardLinksIsNotGivenToQmail) {
 }
 
 /// A key file that shares its inode with a name others may read: whoever
-/// holds that name open would read the new key through it. It is refused,
-/// and both names keep their old content.
+/// holds that name open would read the new key through it. It is refused, an
+/// error shown by default, and both names keep their old content.
 TEST_F(MailServer, AKeyFileSharedWithANameOthersMayReadIsNotWritten) {
     box.setup("mkdir -p /etc/ssl/certs && echo OLD > /etc/ssl/certs/mail.pem && chmod 644 /etc/ssl/certs/mail.pem && "
               "ln /etc/ssl/certs/mail.pem " +
               std::string(kDovecot));
-    const quelm::test::SandboxRun r = run("gavrel -v -t -z /root/certs/site.crt -k /root/certs/site.key -s dovecot "
+    const quelm::test::SandboxRun r = run("gavrel -t -z /root/certs/site.crt -k /root/certs/site.key -s dovecot "
                                           "--skip-ciphers-protocols\nrc=$?\n"
                                           "stat -c '%a %h' /etc/ssl/certs/mail.pem && cat /etc/ssl/certs/mail.pem " +
                                           std::string(kDovecot) + "\n(exit $rc)");
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("DEBUG: ===> failed to configure 'dovecot': Can not write the file '" +
-                                 std::string(kDovecot) +
-                                 "': it is shared with other names and readable by group or others, who would read "
-                                 "its new content.\n"));
+    EXPECT_EQ(r.err, "ERROR: failed to configure 'dovecot': Can not write the file '" + std::string(kDovecot) +
+                         "': it is shared with other names and readable by group or others, who would read its new "
+                         "content.\n");
     EXPECT_EQ(r.out, "644 2\nOLD\nOLD\n");
     EXPECT_THAT(box.calls(), Not(Contains("quelmrc dovecot reload")));
 }

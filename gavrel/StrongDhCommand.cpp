@@ -21,6 +21,7 @@
 #include "option/SwitchName.hpp"
 #include "process/Run.hpp"
 
+using quelm::files::Acl;
 using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
@@ -77,7 +78,9 @@ void generateDhParams(const std::string& path, unsigned size) {
     if (!holdsDhParams(fd, size))
         throw quelm::ApplicationError(
             (boost::format("openssl dhparam wrote no complete DH parameters for '%1%'.") % path).str(), 1);
-    out.commit(FileMode{::geteuid(), ::getegid(), 0644});
+    // Named users and groups of its ACL keep what the mode's group bits, its
+    // mask, let them have.
+    out.commit(FileMode{::geteuid(), ::getegid(), 0644, Acl::Kept});
 }
 
 bool configureStrongDh(const Command_strong_dh& command) {

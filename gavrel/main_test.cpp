@@ -231,6 +231,18 @@ TEST_F(Server, AConfigurationDirectoryAUserMayWriteThroughItsAclIsRefused) {
     EXPECT_THAT(box.calls(), Not(Contains("quelmrc nginx reload")));
 }
 
+/// A rewritten file keeps its ACL: its group's own entry stays read-only,
+/// although the mask, shown as the group bits, lets a named user write.
+TEST_F(Server, ARewrittenFileKeepsItsAcl) {
+    nginx();
+    box.setup("echo 'ssl_protocols SSLv3;' > " + kNginx + " && chgrp 33 " + kNginx + " && chmod 640 " + kNginx +
+              " && setfacl -m u:65534:rw " + kNginx);
+    const SandboxRun r = run("gavrel -s nginx || exit\ngetfacl -cnp " + kNginx);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "user::rw-\nuser:65534:rw-\ngroup::r--\nmask::rw-\nother::---\n\n");
+    EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
+}
+
 /// Reset through a link into a user's directory, whose entry the user points
 /// anywhere: nothing is removed there, and the panel-wide values are set.
 TEST_F(Server, NoCustomRemovesNothingOnAUsersWay) {

@@ -20,6 +20,7 @@
 #include "files/InstallFile.hpp"
 #include "process/CourierService.hpp"
 
+using quelm::files::Acl;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
 using quelm::files::installFile;
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 /// Replaces `destination` with a copy of `source` as copying over it would:
-/// an existing file keeps its mode and owner, a new one takes the source's
+/// an existing file keeps its mode, owner and ACL, a new one takes the source's
 /// mode and root as owner. The copy is moved into place whole, and a symbolic
 /// link at the destination is replaced, not followed. Only root may control
 /// the way to either file: nothing is read from one that others could swap.
@@ -39,8 +40,8 @@ void copyOver(const std::string& source, const std::string& destination) {
     FileReplacement out(destination, Links::Replace);
     const struct stat* old = out.existing();
     const struct stat copied = out.copyFile(source);
-    out.commit(old ? FileMode{old->st_uid, old->st_gid, static_cast<mode_t>(old->st_mode & 0777)}
-                   : FileMode{0, 0, static_cast<mode_t>(copied.st_mode & 0777)});
+    out.commit(old ? FileMode{old->st_uid, old->st_gid, static_cast<mode_t>(old->st_mode & 0777), Acl::Kept}
+                   : FileMode{0, 0, static_cast<mode_t>(copied.st_mode & 0777), Acl::Kept});
 }
 
 } // namespace

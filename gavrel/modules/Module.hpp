@@ -59,6 +59,6 @@ private:
 std::vector<std::string>& changedServices();
 
 /// Logs that `service` could not be configured (at DEBUG; at ERROR for a
-/// quelm::files::RefusedWay and for a program that could not be run) and sets
+/// quelm::files::RefusedFile and for a program that could not be run) and sets
 /// exit code 1.
 void reportFailure(const std::string& service, const std::exception& error);

@@ -20,6 +20,7 @@
 #include "files/RootFile.hpp"
 #include "process/QmailService.hpp"
 
+using quelm::files::Acl;
 using quelm::files::Descriptor;
 using quelm::files::FileMode;
 using quelm::files::FileReplacement;
@@ -102,10 +103,10 @@ void QmailModule::install(const std::string& destination, const std::function<vo
     } catch (const quelm::ApplicationError&) {
         // Without qmail's accounts the copy is still made, readable by root
         // only, and then the missing account is reported.
-        out.commit(FileMode{0, 0, 0600});
+        out.commit(FileMode{0, 0, 0600, Acl::ModeOnly});
         throw;
     }
-    out.commit(FileMode{*uid_, *gid_, 0640});
+    out.commit(FileMode{*uid_, *gid_, 0640, Acl::ModeOnly});
 }
 
 void QmailModule::lookUpAccounts() {

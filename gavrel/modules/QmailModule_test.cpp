@@ -190,6 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
                "exit 1\n",
                "default_servercert.pem -> /root/secret\nservercert.pem 644 2001 2002 OLD\n"
                "/root/secret 600 0 0 SECRET\n"},
+        // Its second name is read through the ACL by a user the new key is
+        // not for, who may hold it open: it is not written in place.
+        Linked{"ReadableThroughItsAclWhereItCanOnlyBeRewrittenInPlace",
+               "echo OLD > default_servercert.pem && echo OLD > servercert.pem && ln servercert.pem second.pem\n"
+               "chmod 640 * && setfacl -m u:65534:r servercert.pem",
+               "/root/a.pem",
+               "ERROR: failed to configure 'qmail': Can not write the file '/var/qmail/control/servercert.pem': it is "
+               "shared with other names and readable through its ACL by other users or groups, who would read its new "
+               "content.\nexit 1\n",
+               "default_servercert.pem 640 2001 2002 OLD\nsecond.pem 640 2001 2002 OLD\n"
+               "servercert.pem 640 2001 2002 OLD\n/root/secret 600 0 0 SECRET\n"},
         // Where qmail's user controls the way, nothing there is touched.
         Linked{"DirectoryOfQmailsUser", "echo OLD > servercert.pem\nchown 2001:2002 .", "/root/a.pem",
                "ERROR: failed to configure 'qmail': Can not write the file '/var/qmail/control/servercert.pem': "

@@ -164,8 +164,9 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
         out.write(block);
     }
     if (existing)
-        out.commit(FileMode{existing->st_uid, existing->st_gid, static_cast<mode_t>(existing->st_mode & 07777)});
+        out.commit(FileMode{existing->st_uid, existing->st_gid, static_cast<mode_t>(existing->st_mode & 07777),
+                            quelm::files::Acl::Kept});
     else
-        out.commit(FileMode{::geteuid(), ::getegid(), newFileMode()});
+        out.commit(FileMode{::geteuid(), ::getegid(), newFileMode(), quelm::files::Acl::Kept});
     return true;
 }
