@@ -258,18 +258,46 @@ TEST_F(Server, NoCustomRemovesNothingOnAUsersWay) {
     EXPECT_EQ(content(kNginx), nginxLines("TLSv1.1 TLSv1.2", "HIGH:!aNULL"));
 }
 
-/// postconf makes and replaces files by name in Postfix's directory: it does
-/// not run as root where someone else controls that directory.
-TEST_F(Server, PostconfDoesNotRunInAUsersDirectory) {
-    box.setup("install_fake postconf /usr/sbin/postconf && mkdir -p /etc/postfix && chown 1000 /etc/postfix");
+struct PostfixRefusal {
+    const char* name;
+    const char* setup;
+    const char* error;
+    const char* left; ///< what then stands at main.cf
+};
+
+void PrintTo(const PostfixRefusal& c, std::ostream* out) { *out << c.name; }
+
+class PostconfRefused : public Server, public ::testing::WithParamInterface<PostfixRefusal> {};
+
+/// postconf makes and replaces files by name in Postfix's directory, and
+/// reads main.cf there before it puts a new one in its place: it does not
+/// run as root where someone else controls that directory, nor over
+/// anything but a regular main.cf (a FIFO would block it for good, a device
+/// be replaced).
+TEST_P(PostconfRefused, NothingRunsAndNothingIsReloaded) {
+    box.setup(std::string("install_fake postconf /usr/sbin/postconf && mkdir -p /etc/postfix && ") + GetParam().setup);
     box.service("postfix", true, true);
-    const SandboxRun r = run("gavrel -s postfix");
+    const SandboxRun r =
+        run("gavrel -s postfix\nrc=$?\nstat -c %F /etc/postfix/main.cf 2>/dev/null || echo none\nexit $rc");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR: failed to configure 'postfix': Can not write in the directory '/etc/postfix': "
-                     "'/etc/postfix' on its way is not owned by root.\n");
+    EXPECT_EQ(r.out, GetParam().left);
+    EXPECT_EQ(r.err, std::string("ERROR: failed to configure 'postfix': ") + GetParam().error + "\n");
     EXPECT_THAT(callsOf("postconf"), Not(Contains(HasSubstr("-e"))));
     EXPECT_THAT(box.calls(), Not(Contains("quelmrc postfix reload")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PostconfRefused,
+    ::testing::Values(PostfixRefusal{"UsersDirectory", "chown 1000 /etc/postfix",
+                                     "Can not write in the directory '/etc/postfix': "
+                                     "'/etc/postfix' on its way is not owned by root.",
+                                     "none\n"},
+                      PostfixRefusal{"FifoMainCf", "mkfifo /etc/postfix/main.cf",
+                                     "Can not write the file '/etc/postfix/main.cf': not a regular file.", "fifo\n"},
+                      PostfixRefusal{"DeviceMainCf", "mknod /etc/postfix/main.cf c 1 3",
+                                     "Can not write the file '/etc/postfix/main.cf': not a regular file.",
+                                     "character special file\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Server, ARefusedReloadIsOnlyAWarning) {
     nginx();

@@ -192,17 +192,19 @@ TEST_F(CourierModuleTest, LargeFileWithALongTailIsEditedInBoundedMemory) {
     EXPECT_EQ(end, std::string("\0\n", 2));
 }
 
-/// Lines are judged by their first 64 KiB: one whose indentation alone is
-/// longer cannot be, so the file is refused rather than misjudged.
-TEST_F(CourierModuleTest, LineIndentedBeyondWhatIsKeptIsRefused) {
-    const std::string content = "TLS_PROTOCOL=SSL3+\n" + std::string(1 << 16, ' ') + "TLS_PROTOCOL=SSL3+\n";
-    std::ofstream(dir.path("imapd-ssl")) << content;
+/// Of a line only its first 64 KiB are held, yet every line is judged whole,
+/// as the shell reads it: a key across that bound or after it is rewritten,
+/// a longer name across it is not, and blanks alone are no line of a key.
+TEST_F(CourierModuleTest, LongLinesAreJudgedWhole) {
+    const auto blanks = [](std::size_t n) { return std::string(n, ' '); };
+    std::ofstream(dir.path("imapd-ssl")) << "TLS_PROTOCOL=SSL3+\n" + blanks(1 << 16) + "TLS_PROTOCOL=SSL3+\n" +
+                                                blanks(65530) + "TLS_PROTOCOL=SSL3\n" + blanks(65524) +
+                                                "TLS_PROTOCOLX=keep\n" + blanks(70000) + "\n";
     module.setProtocol("courier", Protocol{{"TLSv1.2"}, {"HIGH"}});
-    EXPECT_FALSE(module.reload("courier"));
-    EXPECT_EQ(quelm::test::lastReason(), "failed to configure 'courier': Can not read the file '" +
-                                             dir.path("imapd-ssl").string() +
-                                             "': a line is indented by more than 65536 bytes.");
-    EXPECT_EQ(imapd(), content);
+    EXPECT_TRUE(module.reload("courier"));
+    EXPECT_EQ(imapd(), "TLS_PROTOCOL=TLSv1.2+\n" + blanks(1 << 16) + "TLS_PROTOCOL=TLSv1.2+\n" + blanks(65530) +
+                           "TLS_PROTOCOL=TLSv1.2+\n" + blanks(65524) + "TLS_PROTOCOLX=keep\n" + blanks(70000) +
+                           "\nTLS_CIPHER_LIST=HIGH\nTLS_STARTTLS_PROTOCOL=TLSv1.2+\n");
 }
 
 TEST_F(CourierModuleTest, FailedImapFileLeavesThePop3QueueForTheNextReload) {

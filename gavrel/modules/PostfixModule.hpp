@@ -35,8 +35,9 @@ public:
     std::shared_ptr<quelm::process::Service> getService() override;
     /// Applies the settings in queue order. postconf replaces files by name
     /// in the configuration directory, so it runs only where root alone
-    /// controls that directory (else RefusedWay). The first failing run ends
-    /// the commit and leaves the whole queue in place.
+    /// controls that directory, and only while its main.cf there is a regular
+    /// file or missing (else RefusedWay). The first failing run ends the
+    /// commit and leaves the whole queue in place.
     bool commit() override;
 
 private:

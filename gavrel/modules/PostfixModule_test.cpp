@@ -1,5 +1,6 @@
 #include "gavrel/modules/PostfixModule.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -110,6 +111,49 @@ TEST_F(PostfixModuleTest, FailingRunStopsTheCommitWithoutReload) {
     EXPECT_EQ(service->reloads, 0);
     EXPECT_EQ(quelm::test::exitCode(), 1);
     EXPECT_EQ(quelm::test::lastReason(), "failed to configure 'postfix': " + postconf + " exit with error_code 1.");
+}
+
+/// postconf reads main.cf and puts a new one in its place: it runs only
+/// while a regular file stands there (a root link to one counts) or none.
+TEST_F(PostfixModuleTest, RunsOnlyOverARegularMainConfig) {
+    namespace fs = std::filesystem;
+    const std::string mainCf = dir.path("main.cf").string();
+    const struct {
+        const char* name;
+        void (*make)(const std::string& dir, const std::string& mainCf);
+        const char* why; ///< nullptr: postconf runs
+    } cases[] = {
+        {"a regular file", [](const std::string&, const std::string& m) { std::ofstream(m) << "a = b\n"; }, nullptr},
+        {"a link to one",
+         [](const std::string& d, const std::string& m) {
+             std::ofstream(d + "/real.cf") << "a = b\n";
+             fs::create_symlink("real.cf", m);
+         },
+         nullptr},
+        {"a directory", [](const std::string&, const std::string& m) { fs::create_directory(m); }, "Is a directory"},
+        {"a FIFO", [](const std::string&, const std::string& m) { ASSERT_EQ(::mkfifo(m.c_str(), 0600), 0); },
+         "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.setExitCode(0, "");
+        fs::remove(dir.path("runs"));
+        const int reloads = service->reloads;
+        c.make(certificateDir, mainCf);
+        PostfixModule postfix{service, postconf, certificateDir};
+        postfix.setDhParam("postfix", 2048);
+        EXPECT_EQ(postfix.reload("postfix"), c.why == nullptr);
+        if (c.why) {
+            EXPECT_FALSE(fs::exists(dir.path("runs")));
+            EXPECT_EQ(service->reloads, reloads);
+            EXPECT_EQ(quelm::test::lastReason(),
+                      "failed to configure 'postfix': Can not write the file '" + mainCf + "': " + c.why + ".");
+        } else {
+            EXPECT_EQ(runs().size(), 1u);
+            EXPECT_EQ(service->reloads, reloads + 1);
+        }
+        fs::remove_all(mainCf);
+    }
 }
 
 namespace {

@@ -30,24 +30,59 @@ namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) { fail(path, std::strerror(error)); }
 
-/// What is held of one line when every line is read: enough for any key
-/// after any sane indentation, so that a long line costs no more than this.
+/// What is held of one line when every line is read, so that a long line
+/// costs no more than this: what a key needs beyond it is read from the file.
 constexpr std::size_t kKeptOfALine = 1 << 16;
 
-/// Whether the bytes of `fd` at `offset` are `text`, for a line of which
-/// only the start was held.
-bool holds(int fd, off_t offset, std::string_view text) {
-    char buffer[1 << 14];
-    while (!text.empty()) {
-        const ssize_t n = ::pread(fd, buffer, std::min(sizeof buffer, text.size()), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || text.compare(0, static_cast<std::size_t>(n), buffer, static_cast<std::size_t>(n)) != 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-        offset += n;
+/// The file being edited, read at given offsets (its position is the line
+/// reader's) where a line goes on beyond what was held of it; a block at a
+/// time, so that memory stays bounded however long the line.
+class Input {
+public:
+    Input(int fd, const std::string& path) : fd_(fd), path_(path) {}
+
+    /// Whether the bytes at `offset` are `text`.
+    bool holds(off_t offset, std::string_view text) {
+        for (std::size_t at = 0; at < text.size(); at += kBlock) {
+            const std::string_view part = text.substr(at, kBlock);
+            if (bytes(offset + static_cast<off_t>(at), part.size()) != part) return false;
+        }
+        return true;
     }
-    return true;
-}
+
+    /// The offset of the first byte from `offset` up to `end` that is
+    /// neither a blank nor a tab; `end` when there is none.
+    off_t textAfterBlanks(off_t offset, off_t end) {
+        while (offset < end) {
+            const std::string_view part =
+                bytes(offset, static_cast<std::size_t>(std::min<off_t>(kBlock, end - offset)));
+            const std::size_t text = part.find_first_not_of(" \t");
+            if (text != std::string_view::npos) return offset + static_cast<off_t>(text);
+            offset += static_cast<off_t>(part.size());
+        }
+        return end;
+    }
+
+    /// The `size` bytes at `offset`, which the line reader has seen there.
+    std::string_view bytes(off_t offset, std::size_t size) {
+        buffer_.resize(size);
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::pread(fd_, buffer_.data() + done, size - done, offset + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(path_, errno);
+            if (n == 0) fail(path_, "it changed while it was read");
+            done += static_cast<std::size_t>(n);
+        }
+        return buffer_;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 14;
+
+    int fd_;
+    const std::string& path_;
+    std::string buffer_;
+};
 
 /// Permission bits of a newly created file: 0666 less the umask, and never
 /// writable by group or others, since even under umask 0 a root run must not
@@ -81,17 +116,33 @@ bool carriesKeyAt(std::string_view line, std::size_t pos, const std::string& key
     return at == line.size() || line[at] == ' ' || line[at] == '\t' || line[at] == key.back();
 }
 
-/// The first directive that `line` carries, into `text`: its indentation,
-/// the key and the value. directives.size() when it carries none.
-std::size_t carrier(std::string_view line, const std::vector<Directive>& directives, std::string& text) {
-    const std::size_t pos = indentation(line);
-    if (pos == std::string_view::npos) return directives.size();
+/// Where the text of a line starts after its blanks and tabs, into `pos`,
+/// and into `text` its bytes from there: as many as the longest key needs
+/// (`need`), or up to the line's end, so that wherever a key reaches the end
+/// of `text` the line ends there too. Of a line longer than what was `kept`
+/// of it the rest is read from the file as far as that takes. False for a
+/// line of blanks and tabs alone, however long.
+bool lineText(Input& input, off_t offset, std::string_view kept, std::size_t length, std::size_t need, std::size_t& pos,
+              std::string_view& text) {
+    pos = indentation(kept);
+    if (pos == std::string_view::npos) {
+        if (kept.size() == length) return false;
+        const off_t end = offset + static_cast<off_t>(length);
+        pos = static_cast<std::size_t>(input.textAfterBlanks(offset + static_cast<off_t>(kept.size()), end) - offset);
+        if (pos == length) return false;
+    }
+    if (pos < kept.size() && (kept.size() == length || kept.size() - pos >= need))
+        text = kept.substr(pos);
+    else
+        text = input.bytes(offset + static_cast<off_t>(pos), std::min(need, length - pos));
+    return true;
+}
+
+/// The first directive whose key starts a line's `text` (see lineText);
+/// directives.size() when there is none.
+std::size_t carrier(std::string_view text, const std::vector<Directive>& directives) {
     const auto it = std::find_if(directives.begin(), directives.end(),
-                                 [&](const Directive& d) { return carriesKeyAt(line, pos, d.key); });
-    if (it == directives.end()) return directives.size();
-    text.assign(line.substr(0, pos));
-    text += it->key;
-    text += it->value;
+                                 [&](const Directive& d) { return carriesKeyAt(text, 0, d.key); });
     return static_cast<std::size_t>(it - directives.begin());
 }
 
@@ -120,23 +171,31 @@ bool updateConfigFile(const ConfigFile& file, std::vector<Directive>& directives
     bool edited = false;
     off_t copied = 0;
     if (in >= 0) {
+        std::size_t need = 0;
+        for (const Directive& d : directives) need = std::max(need, d.key.size());
+        Input input(in, file.path);
         LineReader reader(in, every ? kKeptOfALine : std::numeric_limits<std::size_t>::max());
         std::string_view line;
+        std::string_view text;
         off_t offset = 0;
-        std::string text;
+        std::size_t pos = 0;
+        std::string setting;
         while ((every || !directives.empty()) && reader.next(line, offset)) {
-            if (reader.cutInIndentation())
-                fail(file.path, "a line is indented by more than " + std::to_string(kKeptOfALine) + " bytes");
-            const std::size_t found = carrier(line, directives, text);
+            if (!lineText(input, offset, line, reader.length(), need, pos, text)) continue;
+            const std::size_t found = carrier(text, directives);
             if (found == directives.size()) continue;
+            // The line keeps its indentation; the directive replaces the rest.
+            setting = directives[found].key + directives[found].value;
             if (every)
                 matched[found] = true;
             else
                 directives.erase(directives.begin() + static_cast<std::ptrdiff_t>(found));
-            if (reader.cut() ? text.size() == reader.length() && holds(in, offset, text) : text == line) continue;
-            out.copy(in, copied, offset - copied, file.path);
-            text += '\n';
-            out.write(text);
+            if (reader.length() - pos == setting.size() &&
+                (reader.cut() ? input.holds(offset + static_cast<off_t>(pos), setting) : line.substr(pos) == setting))
+                continue;
+            out.copy(in, copied, offset + static_cast<off_t>(pos) - copied, file.path);
+            setting += '\n';
+            out.write(setting);
             copied = offset + static_cast<off_t>(reader.length()) + 1;
             edited = true;
         }

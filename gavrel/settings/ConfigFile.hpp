@@ -33,8 +33,8 @@ enum class Lines {
     First,
     /// Every line that carries its key, for a file read as shell
     /// assignments, where the last line of a key wins. The whole file is
-    /// read, and of a line only the first 64 KiB are held: one whose
-    /// indentation goes on beyond that cannot be judged and is refused.
+    /// read, and of a line only the first 64 KiB are held; what a key needs
+    /// beyond them is read from the file, so every line is judged whole.
     Every,
 };
 
@@ -49,12 +49,12 @@ enum class Lines {
 /// Consumes `directives`: each one is removed once it matched a line.
 ///
 /// The file is processed line by line, so memory is bounded by its longest
-/// line, not its size. Returns true when the file's content changed; an
-/// unchanged file is not touched and no temporary file is made. With no
-/// directive the file is neither judged nor read. The file is replaced only
-/// by a complete result, through FileReplacement (which also makes runs that
-/// update it take turns): on any failure it is left as it was, and no
-/// temporary file remains.
+/// line (with Lines::Every, by what is held of one), not its size. Returns
+/// true when the file's content changed; an unchanged file is not touched
+/// and no temporary file is made. With no directive the file is neither
+/// judged nor read. The file is replaced only by a complete result, through
+/// FileReplacement (which also makes runs that update it take turns): on any
+/// failure it is left as it was, and no temporary file remains.
 ///
 /// Throws quelm::ApplicationError (exit code 1) when the file cannot be read
 /// or the result cannot be written or put in place.

@@ -112,17 +112,37 @@ TEST_F(ConfigFileTest, AppliesDirectivesInQueueOrder) {
 /// a key on no line is appended once, and a second run changes nothing.
 TEST_F(ConfigFileTest, EveryLineOfAKeyTakesItsValue) {
     const std::string longValue(100000, 'v');
-    const struct {
-        const char* name;
+    struct Case {
+        std::string name;
         std::string before;
         std::vector<Directive> directives;
         std::string after;
-    } cases[] = {
+    };
+    std::vector<Case> cases{
         {"every line of each key", "A=1\nB=2\n  a=3\n#A=4\n", {{"A=", "x"}, {"B=", "y"}}, "A=x\nB=y\n  A=x\n#A=4\n"},
         {"a key on no line appended once", "B=2\nB=3\n", {{"A=", "x"}, {"B=", "y"}}, "B=y\nB=y\nA=x\n"},
-        // Of a line longer than what is held of it the rest is compared too.
+        // Of a line longer than what is held of it the rest is compared too:
+        // one already right is left alone, one that differs only there is not.
         {"long lines", "A=1\nA=" + longValue + "\n", {{"A=", longValue}}, "A=" + longValue + "\nA=" + longValue + "\n"},
+        {"a long line that differs at its end",
+         "A=" + longValue.substr(1) + "w\n",
+         {{"A=", longValue}},
+         "A=" + longValue + "\n"},
+        // Blanks and tabs alone carry no key, however many.
+        {"a long blank line",
+         std::string(70000, ' ') + "\t\t \nA=1\n",
+         {{"A=", "x"}},
+         std::string(70000, ' ') + "\t\t \nA=x\n"},
     };
+    // A key is judged on the line's own bytes wherever the part held of the
+    // line ends: before its separator, inside its name, or before the key.
+    for (const std::size_t blanks : {65523, 65524, 65530, 65535, 65536, 70000}) {
+        const std::string indent(blanks, ' ');
+        cases.push_back({std::to_string(blanks) + " blanks before the key",
+                         indent + "TLS_PROTOCOL=SSL3\n" + indent + "TLS_PROTOCOLX=keep\n",
+                         {{"TLS_PROTOCOL=", "TLSv1.2+"}},
+                         indent + "TLS_PROTOCOL=TLSv1.2+\n" + indent + "TLS_PROTOCOLX=keep\n"});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path(), c.before);
@@ -133,10 +153,6 @@ TEST_F(ConfigFileTest, EveryLineOfAKeyTakesItsValue) {
         }
         EXPECT_THAT(entries(), ElementsAre("ssl.conf"));
     }
-    // A key beyond what is held of a line's blanks cannot be judged.
-    writeFile(path(), std::string(70000, ' ') + "A=1\n");
-    std::vector<Directive> directives{{"A=", "x"}};
-    EXPECT_THROW(updateConfigFile({path(), {}, {}}, directives, Lines::Every), quelm::ApplicationError);
 }
 
 /// The file is read in blocks: lines longer than a block, and directive
