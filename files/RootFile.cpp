@@ -56,6 +56,8 @@ RegularFile openGivenFile(const std::string& path) {
     return openWithoutLinks(path, way.file);
 }
 
+std::string requireRootFile(const std::string& path) { return detail::requireRootWay(path, Links::Replace); }
+
 bool removeRootFile(const std::string& path) {
     const boost::filesystem::path file(detail::requireRootWay(path, Links::Replace, Use::Remove));
     const auto fail = [&path](int error) {

@@ -8,8 +8,8 @@
 namespace quelm::files {
 
 /// The doors through which root reads a file in order to apply what it
-/// holds, reads a file the administrator named, removes a file, or lets a
-/// program make names in a directory. Each holds the way to
+/// holds, reads a file the administrator named, appends to a log, removes a
+/// file, or lets a program make names in a directory. Each holds the way to
 /// Rule::File first (see RootWay.hpp), so nothing is opened, removed or run
 /// on a way that someone other than root could turn; a file the
 /// administrator named is read there too, but never through a link that
@@ -36,6 +36,14 @@ RegularFile openRootFile(const std::string& path, Links links, Use use = Use::Re
 /// missing file or one at the end that is not regular included, comes back in
 /// the result.
 RegularFile openGivenFile(const std::string& path);
+
+/// Before a library below this one opens `path` by name in order to append
+/// to it or create it (a log file), a symbolic link at `path` itself not
+/// followed: the name to open. Throws RefusedWay ("Can not write the file
+/// '<path>': <refusal>.") unless only root controls the way to it, and
+/// FileError for too many links. With root alone in control, no one else can
+/// turn the name elsewhere before it is opened.
+std::string requireRootFile(const std::string& path);
 
 /// Removes the file or symbolic link at `path` (a link is removed, never
 /// followed) by its name in its directory, opened once. False when nothing
