@@ -8,6 +8,10 @@
 #include <utility>
 
 #include <boost/algorithm/string/replace.hpp>
+#include <boost/format.hpp>
+
+#include "files/RootFile.hpp"
+#include "log/Logger.hpp"
 
 extern char** environ;
 
@@ -75,6 +79,16 @@ bool Application::Ctx_::setupFileFromEnv(const EnvReader_& reader, log::Manager&
     std::string path = name;
     boost::algorithm::replace_all(path, "{app}", reader.appName);
     boost::algorithm::replace_all(path, "{pid}", std::to_string(::getpid()));
+    try {
+        path = files::requireRootFile(path);
+    } catch (const files::FileError& e) {
+        // Root appends to this file, or creates it: on a way that others
+        // control it could be theirs, or lead to one of root's. The console
+        // shows a WARNING at this point of start-up.
+        BOOST_LOG_SEV(log::logger(), log::WARNING)
+            << boost::format("The log file '%1%' of QUELM_LOG_NAME is not opened: %2%.") % path % e.reason();
+        return false;
+    }
     manager.initFile(std::move(path));
     return setupDevice(reader, manager.file());
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -187,6 +189,34 @@ TEST_F(EnvironmentLog, FileThatCannotBeOpenedGivesNoLog) {
            {"QUELM_LOG_NAME", dir.path("link.log").string()}});
     logAll();
     EXPECT_FALSE(std::filesystem::exists(dir.path("target.log")));
+}
+
+/// Root appends to the file, or creates it: not where another user made it
+/// first, nor through their link to one of root's directories. One WARNING,
+/// which the console shows at that point of start-up, says why.
+TEST_F(EnvironmentLog, FileOnAWayOthersControlIsNotOpened) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a directory away needs root";
+    quelm::test::TempDir dir;
+    const std::filesystem::path user = dir.path("user"), root = dir.path("root");
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directories(user);
+    std::ofstream(user / "made-first.log") << "theirs\n";
+    std::filesystem::create_directory_symlink(root, user / "link");
+    for (const char* name : {"", "/made-first.log", "/link"})
+        ASSERT_EQ(::lchown((user.string() + name).c_str(), 1000, 1000), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"made-first.log", "'" + user.string() + "' on its way is not owned by root"},
+        {"link/gavrel.log", "a link on its way is not followed, as '" + user.string() + "' is not owned by root"}};
+    for (const auto& [name, why] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = (user / name).string();
+        start({{"QUELM_LOG_TYPE", "<file>"}, {"QUELM_LOG_LEVEL", "trace"}, {"QUELM_LOG_NAME", path}});
+        logAll();
+        app.reset();
+        EXPECT_EQ(clog.take(), "WARNING: The log file '" + path + "' of QUELM_LOG_NAME is not opened: " + why + ".\n");
+    }
+    EXPECT_EQ(dir.read("user/made-first.log"), "theirs\n");
+    EXPECT_FALSE(std::filesystem::exists(root / "gavrel.log"));
 }
 
 TEST_F(EnvironmentLog, CommandLineLevelLeavesItAlone) {

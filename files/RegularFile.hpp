@@ -48,13 +48,23 @@ struct RegularFile {
     bool missing() const { return error == ENOENT; }
 };
 
-/// The one way a file is opened: closed on exec, never as a controlling
-/// terminal, and without waiting, so that a FIFO in a file's place is
-/// refused rather than waited on; then judged by fstat, and anything but a
-/// regular file refused ("Is a directory", "not a regular file"). A
-/// symbolic link at `path` is followed only when `followLink` says so, and
-/// refused otherwise ("it is a symbolic link", ELOOP). `access` is O_RDONLY
-/// or O_RDWR.
+/// The one way a file is opened: its type is known before it is opened, so
+/// that nothing but a regular file is ever opened (a FIFO is not waited on,
+/// a device's driver never sees an open, a terminal never becomes the
+/// controlling one). The name is opened with O_PATH, which opens nothing of
+/// the file itself, and judged by fstat; anything but a regular file is
+/// refused ("Is a directory", "not a regular file"). That very inode is then
+/// opened through /proc/self/fd, closed on exec and without waiting (on a
+/// lease). Without /proc it is opened by its name again, as before that
+/// judgement: without waiting, never as a controlling terminal, and judged
+/// again by fstat, so a FIFO or device put there in between is opened but
+/// never read. A symbolic link at `path` is followed only when `followLink`
+/// says so, and refused otherwise ("it is a symbolic link", ELOOP). `access`
+/// is O_RDONLY or O_RDWR.
 RegularFile openRegularFile(const std::string& path, bool followLink, int access = O_RDONLY);
+
+/// The same for `name` in the directory open as `dir` (O_PATH will do), or
+/// relative to the working directory with AT_FDCWD.
+RegularFile openRegularFileAt(int dir, const std::string& name, bool followLink, int access = O_RDONLY);
 
 } // namespace quelm::files

@@ -8,10 +8,13 @@
 namespace quelm::files {
 
 /// The doors through which root reads a file in order to apply what it
-/// holds, removes a file, or lets a program make names in a directory. Each
-/// holds the way to Rule::File first (see RootWay.hpp), so nothing is opened,
-/// removed or run on a way that someone other than root could turn. A file
-/// that root rewrites goes through FileReplacement, which does the same.
+/// holds, reads a file the administrator named, appends to a log, removes a
+/// file, or lets a program make names in a directory. Each holds the way to
+/// Rule::File first (see RootWay.hpp), so nothing is opened, removed or run
+/// on a way that someone other than root could turn; a file the
+/// administrator named is read there too, but never through a link that
+/// someone else could turn. A file that root rewrites goes through
+/// FileReplacement, which does the same.
 
 /// Opens the file at `path` for reading. With Links::Follow the links on
 /// the way and at the end are followed where root controls them; with
@@ -21,6 +24,26 @@ namespace quelm::files {
 /// FileError for too many links; any other failure, a missing file
 /// included, comes back in the result.
 RegularFile openRootFile(const std::string& path, Links links, Use use = Use::Read);
+
+/// Opens for reading a file that the administrator named (a certificate to
+/// install, say), which may be another user's own: where someone other than
+/// root controls the way, the file is still read, but no symbolic link is
+/// followed there, neither on the way nor at the file itself (root's links
+/// before that part are). The way found is then opened entry by entry, each
+/// from the one before it and no link followed, so a link put there since is
+/// refused too. Throws RefusedWay ("Can not read the file '<path>':
+/// <refusal>.") and FileError for too many links; any other failure, a
+/// missing file or one at the end that is not regular included, comes back in
+/// the result.
+RegularFile openGivenFile(const std::string& path);
+
+/// Before a library below this one opens `path` by name in order to append
+/// to it or create it (a log file), a symbolic link at `path` itself not
+/// followed: the name to open. Throws RefusedWay ("Can not write the file
+/// '<path>': <refusal>.") unless only root controls the way to it, and
+/// FileError for too many links. With root alone in control, no one else can
+/// turn the name elsewhere before it is opened.
+std::string requireRootFile(const std::string& path);
 
 /// Removes the file or symbolic link at `path` (a link is removed, never
 /// followed) by its name in its directory, opened once. False when nothing

@@ -144,6 +144,7 @@ RootWay traceRootWay(const fs::path& path, Rule rule, Links last) {
             continue;
         }
         if (rule != Rule::Program && !way.way && st.st_uid != 0 && st.st_uid != self) way.way = {next, kNotRoots};
+        if (way.way) ++way.othersLinks;
         if (++way.links > kMaxLinks) return stop(next, ELOOP);
         // A relative target goes on from the link's directory.
         const fs::path target = fs::read_symlink(next, ec);
@@ -180,9 +181,13 @@ std::string cannot(Use use, const std::string& path, const std::string& reason) 
 
 std::string requireRootWay(const std::string& path, Links links, Use use) {
     const RootWay way = traceRootWay(path, Rule::File, links);
-    if (way.way) throw RefusedWay(cannot(use, path, refusal(way)), refusal(way));
-    if (way.error == ELOOP) throw FileError(cannot(use, path, std::strerror(ELOOP)), std::strerror(ELOOP));
+    refuseWay(way, static_cast<bool>(way.way), path, use);
     return way.links == 0 ? path : way.file.string();
+}
+
+void refuseWay(const RootWay& way, bool refused, const std::string& path, Use use) {
+    if (refused) throw RefusedWay(cannot(use, path, refusal(way)), refusal(way));
+    if (way.error == ELOOP) throw FileError(cannot(use, path, std::strerror(ELOOP)), std::strerror(ELOOP));
 }
 
 } // namespace detail

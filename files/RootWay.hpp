@@ -62,6 +62,9 @@ struct RootWay {
     int error = 0;
     /// The symbolic links followed.
     int links = 0;
+    /// Of those, the ones followed where someone other than root controls
+    /// the way: at `way` or after it.
+    int othersLinks = 0;
     /// The first entry on the way that someone other than root controls.
     Unsafe way;
     /// Rule::Program only: the same for the entry at the end of the path.
@@ -113,6 +116,10 @@ std::string cannot(Use use, const std::string& path, const std::string& reason);
 /// many links. Any other failure to read the
 /// way is met again, and reported, when the file is opened.
 std::string requireRootWay(const std::string& path, Links links, Use use = Use::Write);
+
+/// Throws as requireRootWay does for `way`, traced for `path`: RefusedWay
+/// when `refused`, FileError when the walk met too many links.
+void refuseWay(const RootWay& way, bool refused, const std::string& path, Use use);
 
 } // namespace detail
 

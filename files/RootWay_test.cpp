@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -18,12 +17,6 @@ namespace quelm::files {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Runs bash `script` in `dir`; whether it succeeded.
-bool shell(const fs::path& dir, const std::string& script) {
-    const std::string command = "cd '" + dir.string() + "' && bash -euc '" + script + "'";
-    return std::system(command.c_str()) == 0;
-}
 
 /// A way built in the test's own directory ($d), root's and 0700 in the
 /// sticky temporary directory, and walked for a file.
@@ -46,7 +39,7 @@ TEST_P(FileWays, AreRootsOnlyWhenNoOneElseCanChangeThem) {
     const WayCase& c = GetParam();
     const quelm::test::TempDir temp;
     const fs::path d = temp.path("x").parent_path();
-    ASSERT_TRUE(shell(d, c.setup));
+    ASSERT_TRUE(temp.shell(c.setup));
     const RootWay way = traceRootWay((d / c.path).string(), c.rule, c.last);
     const auto inD = [&](const char* text) {
         return boost::algorithm::replace_all_copy(std::string(text), "$d", d.string());
@@ -121,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RootWay, FollowsAPathAsTheKernelDoes) {
     const quelm::test::TempDir temp;
     const fs::path d = temp.path("x").parent_path();
-    ASSERT_TRUE(shell(d, "mkdir -p a/b && touch a/f && ln -s a/b l && ln -s f a/lf && ln -s loop loop && "
-                         "ln -s /nowhere/x a/gone"));
+    ASSERT_TRUE(temp.shell("mkdir -p a/b && touch a/f && ln -s a/b l && ln -s f a/lf && ln -s loop loop && "
+                           "ln -s /nowhere/x a/gone"));
     for (const char* path : {"a/f", "a//f", "a/./b/../f", "l/..", "l/../f", "a/lf", "a/f/..", "a/f/.", "a/f/", "a/f/x",
                              "a/lf/", "a/lf/..", "a/missing/f", "loop", "loop/x", "a/gone", "l/../../a/f"}) {
         SCOPED_TRACE(path);

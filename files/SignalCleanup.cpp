@@ -80,6 +80,11 @@ void installSignalCleanup() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    // A write beyond the file size limit then fails with EFBIG, to be
+    // reported and cleaned up as any failed write, instead of ending the run
+    // with its temporary files and locks left behind. Programs started later
+    // inherit this: openssl dhparam's write into a replacement fails alike.
+    ::signal(SIGXFSZ, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = onSignal;
     action.sa_mask = cleanupSignals();

@@ -16,7 +16,9 @@ namespace quelm::files {
 /// advance and calls unlink, flock, fstat, lstat, kill and waitpid. A signal
 /// that was ignored when the handlers were installed stays ignored.
 
-/// Installs the handlers. Safe to call more than once.
+/// Installs the handlers, and ignores SIGXFSZ, so that a write beyond the
+/// file size limit fails (EFBIG) like any other failed write, in the run and
+/// in the programs it starts. Safe to call more than once.
 void installSignalCleanup();
 
 /// Notes that the program `pid` runs (`running` true) or has ended, so that

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/RegularFile.hpp"
+#include "files/RootFile.hpp"
 #include "gavrel/CombinedCertificate.hpp"
 
 namespace {
@@ -358,9 +359,16 @@ CertificateFile withoutByteOrderMark(const CertificateFile& file) {
 } // namespace
 
 std::string readInputFile(const std::string& path) {
-    // A FIFO swapped in after the validator cannot hang the run: it is
-    // refused like any other file that is not regular.
-    const quelm::files::RegularFile file = quelm::files::openRegularFile(path, true);
+    // A FIFO or device swapped in after the validator is never opened: it is
+    // refused like any other file that is not regular. The file may be a
+    // user's own, but not a link of theirs to one of root's.
+    const quelm::files::RegularFile file = [&path] {
+        try {
+            return quelm::files::openGivenFile(path);
+        } catch (const quelm::files::FileError& e) {
+            throw CertificateError(e.what());
+        }
+    }();
     if (!file.opened() && file.error == 0) throw CertificateError("The file '" + path + "' isn't a regular file.");
     if (!file.opened()) throw CertificateError(quelm::files::cannotRead(path, file.failure));
     const int fd = file.fd.get();

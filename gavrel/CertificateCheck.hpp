@@ -15,10 +15,13 @@ public:
 /// and a bound on what a wrong path can make the tool read into memory.
 constexpr std::size_t kMaxInputFileSize = 16 * 1024 * 1024;
 
-/// The bytes of `path`, opened once, links followed, without waiting on a
-/// FIFO. Everything later works on these bytes only, so what was checked is
-/// what gets installed. Throws CertificateError for anything but a readable
-/// regular file of at most kMaxInputFileSize bytes.
+/// The bytes of `path`, opened once, and only when it is a regular file:
+/// never a FIFO or device. Links are followed where only root controls the
+/// way; where others control it, the file is still read but a link there is
+/// refused (see files::openGivenFile). Everything later works on these bytes
+/// only, so what was checked is what gets installed. Throws CertificateError
+/// for anything but a readable regular file of at most kMaxInputFileSize
+/// bytes.
 std::string readInputFile(const std::string& path);
 
 /// One input file of a certificate: its path, for messages, and its bytes.

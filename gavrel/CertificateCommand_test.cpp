@@ -1081,7 +1081,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "mkdir -p /var/www/user && ln -s /etc/gavrel-secret /var/www/user/chain.pem\n"
                 "chown -h 2003:2003 /var/www/user /var/www/user/chain.pem",
                 "-z /root/certs/site.crt -k /root/certs/site.key -r /var/www/user/chain.pem", 1,
-                "ERROR: The file '/var/www/user/chain.pem' holds no PEM certificate.\n"},
+                "ERROR: Can not read the file '/var/www/user/chain.pem': a link on its way is not followed, as "
+                "'/var/www/user' is not owned by root.\n"},
+        // Or the key at root's own key, with that key's certificate as the certificate.
+        Refused{"RootOnlyKeyReachedThroughAUsersLink",
+                "chmod 600 site.key && mkdir -p /var/www/user && ln -s /root/certs /var/www/user/certs\n"
+                "chown -h 2003:2003 /var/www/user /var/www/user/certs",
+                "-z /root/certs/site.crt -k /var/www/user/certs/site.key", 1,
+                "ERROR: Can not read the file '/var/www/user/certs/site.key': a link on its way is not followed, as "
+                "'/var/www/user' is not owned by root.\n"},
         Refused{"NoRoomBesideTheCertificate",
                 "mkdir /root/ro && mount -t tmpfs -o size=64k,mode=0755 ro /root/ro\n"
                 "cp site.crt site.key /root/ro/ && mount -o remount,ro /root/ro",

@@ -472,6 +472,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlantedLocks,
                                            PlantedLock{"Link", "ln -s theirs gavrel && chown -h 1000 gavrel"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/// A write that the file size limit stops, by the tool or by the openssl
+/// dhparam it runs.
+struct OversizedWrite {
+    const char* name;
+    const char* setup; ///< bash before the run
+    const char* args;  ///< the tool's arguments
+    const char* file;  ///< the file that would have been written
+    const char* error; ///< part of what the run says, naming the file
+};
+
+void PrintTo(const OversizedWrite& c, std::ostream* out) { *out << c.name; }
+
+class OversizedWrites : public Server, public ::testing::WithParamInterface<OversizedWrite> {};
+
+/// Exit status 1 and a message, no temporary file or lock left, the file as
+/// it was: the run is not killed by the limit's signal. The limit is 1 KiB,
+/// more than the fakes' call log grows to.
+TEST_P(OversizedWrites, FailLikeAnyFailedWrite) {
+    const OversizedWrite& c = GetParam();
+    nginx().openssl();
+    box.setup(c.setup);
+    const std::string file = c.file;
+    // The limit holds for the tool and what it starts; its messages go
+    // through a pipe, which has none.
+    const SandboxRun r = run("cp " + file + " /root/before\n(ulimit -f 1; gavrel -v " + c.args +
+                             ") 2>&1 | cat >&2\n"
+                             "rc=${PIPESTATUS[0]}\n"
+                             "cmp -s /root/before " +
+                             file + " && echo same\nls -A $(dirname " + file + ") | grep -vxF $(basename " + file +
+                             ")\nls -A /run/gavrel\n(exit $rc)");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(c.error));
+    EXPECT_EQ(r.out, "same\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OversizedWrites,
+    ::testing::Values(
+        OversizedWrite{"Configuration",
+                       "for i in $(seq 200); do echo \"# kept line $i\"; done > /etc/nginx/conf.d/ssl.conf",
+                       "-s nginx -p TLSv1.2 -c HIGH", "/etc/nginx/conf.d/ssl.conf",
+                       "'/etc/nginx/conf.d/ssl.conf': File too large.\n"},
+        // Parameters of 8192 bits take more than 1 KiB.
+        OversizedWrite{"DhParameters", "mkdir -p /usr/local/qlm/etc && echo OLD > /usr/local/qlm/etc/dhparams8192.pem",
+                       "--strong-dh --dhparams-size 8192 --regenerate-dhparams -s nginx "
+                       "--skip-ciphers-protocols -p TLSv1.2 -c HIGH",
+                       "/usr/local/qlm/etc/dhparams8192.pem",
+                       "ERROR: openssl dhparam wrote no complete DH parameters for "
+                       "'/usr/local/qlm/etc/dhparams8192.pem'.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Server, HelpListsTheCommandsWithoutRunningAnything) {
     nginx();
     const SandboxRun r = run("gavrel --help");

@@ -5,8 +5,9 @@
 
 namespace quelm::process {
 
-/// A program ended with a non-zero exit status (or never came into being:
-/// -1). The application turns the carried code into its own exit status.
+/// A program ended with a non-zero exit status; one that could not be
+/// started raises its launch error instead. The application turns the
+/// carried code into its own exit status.
 class ExitCodeError : public std::logic_error {
 public:
     ExitCodeError(const std::string& message, int exitCode) : std::logic_error(message), exitCode_(exitCode) {}

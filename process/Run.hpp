@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -18,7 +19,8 @@
 /// Running other programs from an argument vector, never through a shell.
 /// Launch options are Boost.Process properties; pass one launch hook
 /// (detail::ThrowCmdLine or detail::NotTrusted) so that a program that
-/// cannot be started raises "failed on execve('...', ...)".
+/// cannot be started raises "failed on execve('...', ...)", as one does that
+/// cannot be started for want of a descriptor.
 
 namespace quelm::process {
 
@@ -37,16 +39,16 @@ void runAndCapture(const std::string& executable, const std::vector<std::string>
     std::string name = "???";
     std::vector<std::string> argv{executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    boost::asio::io_context events;
+    // A step of the start: the event loop needs descriptors of its own.
+    std::optional<boost::asio::io_context> events;
+    detail::starting(executable, [&events] { events.emplace(); });
     int exitCode = -1;
     {
         const detail::PipeRelease<std::remove_reference_t<Options>...> release(options...);
-        detail::ChildGuard child(detail::launch(name, argv, events, options...));
-        if (child.valid()) {
-            // The only work is reading the output; it ends at end of file.
-            events.run();
-            exitCode = child.wait();
-        }
+        detail::ChildGuard child(detail::launch(name, argv, *events, options...));
+        // The only work is reading the output; it ends at end of file.
+        events->run();
+        exitCode = child.wait();
     }
     detail::checkExitCode(name, exitCode);
 }

@@ -1,6 +1,8 @@
 #include "process/Run.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <optional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,72 @@ TEST_F(RunTest, LaunchFailureNamesTheProgram) {
             EXPECT_EQ(std::string(e.what()), "failed on execve('" + name + "', ...): " + systemMessage(ENOENT));
         }
     }
+}
+
+/// Without descriptors to spare, Boost.Process and Asio fail before any hook
+/// runs (the event loop, its signal pipe, the output pipe, the pipe through
+/// which the child reports its errors): each failure still names the program
+/// and why, whichever of them meets it. In a child process whose limit is
+/// raised one descriptor at a time from none to spare.
+TEST_F(RunTest, ALaunchWithoutDescriptorsNamesTheProgram) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers probe memory through a pipe of their own before they
+    // check a type; without descriptors they report faults that are not there.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+    const std::string program = script("ok", "exit 0");
+    const std::string expected = "failed on execve('" + program + "', ...): " + systemMessage(EMFILE);
+    constexpr int kMostSpare = 32;
+    int results[2];
+    ASSERT_EQ(::pipe(results), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(results[0]);
+        const int lowest = ::open("/dev/null", O_RDONLY);
+        ::close(lowest);
+        std::string said;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        for (int spare = 0; spare < kMostSpare; ++spare) {
+            limit.rlim_cur = static_cast<rlim_t>(lowest + spare);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            for (const bool capturing : {false, true}) {
+                try {
+                    if (capturing) {
+                        std::future<std::string> out;
+                        runAndCapture(program, {}, bp::std_out > out, ThrowCmdLine());
+                    } else {
+                        runAndWait({program}, bp::std_out > bp::null, ThrowCmdLine());
+                    }
+                    said += "ok\n";
+                } catch (const ExitCodeError& e) {
+                    // Started, and failed for want of descriptors itself.
+                    said += e.exitCode() > 0 ? std::string("ran\n") : e.what() + std::string("\n");
+                } catch (const bp::process_error& e) {
+                    said += e.what() + std::string("\n");
+                } catch (const std::exception& e) {
+                    said += std::string("other: ") + e.what() + "\n";
+                }
+            }
+        }
+        const bool childLeft = ::waitpid(-1, nullptr, WNOHANG) != -1;
+        said += childLeft ? "a child is left\n" : "";
+        ::_exit(::write(results[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(results[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(results[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    ::close(results[0]);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    std::istringstream lines(said);
+    std::vector<std::string> outcomes;
+    for (std::string line; std::getline(lines, line);) outcomes.push_back(line);
+    ASSERT_EQ(outcomes.size(), 2u * kMostSpare) << said;
+    EXPECT_EQ(outcomes.front(), expected);
+    EXPECT_EQ(outcomes.back(), "ok");
+    for (const std::string& outcome : outcomes)
+        EXPECT_TRUE(outcome == "ok" || outcome == "ran" || outcome == expected) << outcome;
 }
 
 TEST_F(RunTest, DeathBySignalIsAnError) {

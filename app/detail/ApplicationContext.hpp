@@ -37,6 +37,8 @@ struct Application::Ctx_ {
     /// Puts the header switches and the level on one device; true when it is active.
     template <class Device>
     static bool setupDevice(const EnvReader_& reader, Device& device);
+    /// The file device of QUELM_LOG_NAME; false without it, or when someone
+    /// other than root controls the way to the file (one WARNING says so).
     static bool setupFileFromEnv(const EnvReader_& reader, log::Manager& manager);
 
     void notifyVerbosity(const option::NontypedOption& option, const std::vector<std::string>& values);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <boost/format.hpp>
 
@@ -35,8 +36,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-quelm::ApplicationError failure(const char* format, const std::string& name) {
-    return quelm::ApplicationError((boost::format(format) % name).str(), 1);
+/// An account of qmail's that the user or group database does not hold.
+class MissingAccount : public quelm::ApplicationError {
+public:
+    MissingAccount(const char* format, const std::string& name)
+        : quelm::ApplicationError((boost::format(format) % name).str(), 1) {}
+};
+
+/// The entry of `name` that `find` (getpwnam_r or getgrnam_r) gives, or null
+/// when the database holds no such account. A look-up that failed (no
+/// descriptor left to read the database, say) is no answer: it throws with
+/// its reason, `kind` naming what was looked up.
+template <typename Entry, typename Find>
+const Entry* lookUp(Find find, const std::string& name, const char* kind, Entry& entry, std::vector<char>& buffer) {
+    for (buffer.resize(16384);; buffer.resize(buffer.size() * 2)) {
+        Entry* found = nullptr;
+        const int error = find(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+        if (found) return found;
+        if (error == ERANGE && buffer.size() < (1u << 24)) continue;
+        // The values that mean "no such account", as the manual lists them.
+        if (error == 0 || error == ENOENT || error == ESRCH || error == EBADF || error == EPERM) return nullptr;
+        throw quelm::ApplicationError(
+            (boost::format("Can not look up the %1% '%2%': %3%.") % kind % name % std::strerror(error)).str(), 1);
+    }
 }
 
 /// Opens the certificate at `path` for reading, or gives an empty descriptor
@@ -100,9 +122,10 @@ void QmailModule::install(const std::string& destination, const std::function<vo
     fill(out);
     try {
         lookUpAccounts();
-    } catch (const quelm::ApplicationError&) {
+    } catch (const MissingAccount&) {
         // Without qmail's accounts the copy is still made, readable by root
-        // only, and then the missing account is reported.
+        // only, and then the missing account is reported. A look-up that
+        // failed says nothing of the accounts: nothing is put in place.
         out.commit(FileMode{0, 0, 0600, Acl::ModeOnly});
         throw;
     }
@@ -110,14 +133,17 @@ void QmailModule::install(const std::string& destination, const std::function<vo
 }
 
 void QmailModule::lookUpAccounts() {
+    std::vector<char> buffer;
     if (!uid_) {
-        const passwd* user = ::getpwnam(user_.c_str());
-        if (!user) throw failure("User '%1%' doesn't exist.", user_);
+        passwd entry{};
+        const passwd* user = lookUp(::getpwnam_r, user_, "user", entry, buffer);
+        if (!user) throw MissingAccount("User '%1%' doesn't exist.", user_);
         uid_ = user->pw_uid;
     }
     if (!gid_) {
-        const group* found = ::getgrnam(group_.c_str());
-        if (!found) throw failure("Group '%1%' doesn't exist.", group_);
+        group entry{};
+        const group* found = lookUp(::getgrnam_r, group_, "group", entry, buffer);
+        if (!found) throw MissingAccount("Group '%1%' doesn't exist.", group_);
         gid_ = found->gr_gid;
     }
 }

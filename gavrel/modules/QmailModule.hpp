@@ -42,7 +42,8 @@ private:
     /// qmail's user and group, set on the written file before it is renamed
     /// into place.
     void install(const std::string& destination, const std::function<void(quelm::files::FileReplacement&)>& fill);
-    /// Looks qmail's user and group up once; throws when either is missing.
+    /// Looks qmail's user and group up once; throws when either is missing,
+    /// or when a look-up fails (with its reason).
     void lookUpAccounts();
 
     std::shared_ptr<quelm::process::Service> service_;

@@ -121,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "600 0 0\n"},
                       Failure{"NoGroup", "echo 'qmaild:x:2001:2002::/var/qmail:/bin/false' >> /etc/passwd",
                               "Group 'qmail' doesn't exist.\n", "OLD\n", "600 0 0\n"},
+                      // A database that cannot be read tells nothing: nothing is saved.
+                      Failure{"UserLookUpFails",
+                              "rm /etc/passwd && mkdir /etc/passwd\n"
+                              "echo 'qmail:x:2002:' >> /etc/group",
+                              "Can not look up the user 'qmaild': Is a directory.\n", "", ""},
                       Failure{"SavedPathTaken",
                               "echo 'qmaild:x:2001:2002::/var/qmail:/bin/false' >> /etc/passwd\n"
                               "echo 'qmail:x:2002:' >> /etc/group\n"

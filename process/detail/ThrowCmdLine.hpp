@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <boost/process/error.hpp>
+#include <boost/process/exception.hpp>
 #include <memory> // Boost.Process 1.74 uses it without including it
 
 #include <boost/process/extend.hpp>
@@ -12,6 +13,13 @@
 #include "process/detail/CmdLine.hpp"
 
 namespace quelm::process::detail {
+
+/// The error of a program that could not be started, raised by the launch
+/// hooks and the run routines alone.
+class LaunchError : public boost::process::process_error {
+public:
+    using boost::process::process_error::process_error;
+};
 
 /// Throws the launch error of a program that could not be started:
 /// "failed on execve('NAME', ...)" whatever call failed, with the error

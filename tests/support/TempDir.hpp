@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +29,13 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+
+    /// Runs bash `script` (no single quotes in it) in the directory; whether
+    /// it succeeded.
+    bool shell(const std::string& script) const {
+        const std::string command = "cd '" + dir_.string() + "' && bash -euc '" + script + "'";
+        return std::system(command.c_str()) == 0;
+    }
 
     /// The whole content of a file in the directory; empty when it is missing.
     std::string read(const std::string& name) const {
