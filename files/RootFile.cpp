@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <boost/filesystem/path.hpp>
@@ -57,6 +58,21 @@ RegularFile openGivenFile(const std::string& path) {
 }
 
 std::string requireRootFile(const std::string& path) { return detail::requireRootWay(path, Links::Replace); }
+
+void requireReplaceableFile(const std::string& path) {
+    const std::string target = detail::requireRootWay(path, Links::Follow);
+    struct stat status {};
+    std::string why;
+    if (::lstat(target.c_str(), &status) != 0) {
+        if (errno == ENOENT) return;
+        why = std::strerror(errno);
+    } else if (S_ISREG(status.st_mode)) {
+        return;
+    } else {
+        why = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    }
+    throw RefusedFile(detail::cannot(Use::Write, path, why), why);
+}
 
 bool removeRootFile(const std::string& path) {
     const boost::filesystem::path file(detail::requireRootWay(path, Links::Replace, Use::Remove));

@@ -45,6 +45,14 @@ RegularFile openGivenFile(const std::string& path);
 /// turn the name elsewhere before it is opened.
 std::string requireRootFile(const std::string& path);
 
+/// Before a program that root runs reads the file at `path` and puts a new
+/// one in its place by name: throws RefusedWay unless only root controls the
+/// way to it (links followed where root controls them), and RefusedFile
+/// ("Can not write the file '<path>': not a regular file.") unless a regular
+/// file or nothing stands there, a FIFO blocking the program and a device
+/// being replaced. The type is learnt without opening the file.
+void requireReplaceableFile(const std::string& path);
+
 /// Removes the file or symbolic link at `path` (a link is removed, never
 /// followed) by its name in its directory, opened once. False when nothing
 /// stood there. Throws RefusedWay ("Can not remove the file '<path>':

@@ -1,9 +1,5 @@
 #include "gavrel/modules/PostfixModule.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -22,30 +18,6 @@ using quelm::files::TempFilePtr;
 namespace bp = boost::process;
 namespace fs = std::filesystem;
 namespace files = quelm::files;
-
-namespace {
-
-/// postconf -e reads the main configuration file and puts a new one in its
-/// place: anything but a regular file there, or nothing, is refused before it
-/// runs (a FIFO would block it for good, a device would be replaced). The
-/// type is learnt without opening the file, a link followed only where root
-/// controls the way, as for every file root writes.
-void requireMainConfig(const std::string& path) {
-    const std::string target = files::detail::requireRootWay(path, files::Links::Follow);
-    struct stat status {};
-    std::string why;
-    if (::lstat(target.c_str(), &status) != 0) {
-        if (errno == ENOENT) return;
-        why = std::strerror(errno);
-    } else if (S_ISREG(status.st_mode)) {
-        return;
-    } else {
-        why = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    }
-    throw files::RefusedWay(files::detail::cannot(files::Use::Write, path, why), why);
-}
-
-} // namespace
 
 PostfixModule::PostfixModule() : PostfixModule(std::make_shared<quelm::process::PostfixService>()) {}
 
@@ -106,7 +78,8 @@ bool PostfixModule::onSetCertificate(const TempFilePtr& certificate) {
 bool PostfixModule::commit() {
     if (settings_.empty()) return false;
     files::requireRootDirectory(configDir_);
-    requireMainConfig((fs::path(configDir_) / "main.cf").string());
+    // postconf -e reads main.cf and puts a new one in its place.
+    files::requireReplaceableFile((fs::path(configDir_) / "main.cf").string());
     for (const std::string& setting : settings_)
         quelm::process::runAndWait({postconf_, "-e", setting}, bp::std_out > bp::null,
                                    quelm::process::detail::ThrowCmdLine());

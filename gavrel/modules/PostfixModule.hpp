@@ -36,8 +36,8 @@ public:
     /// Applies the settings in queue order. postconf replaces files by name
     /// in the configuration directory, so it runs only where root alone
     /// controls that directory, and only while its main.cf there is a regular
-    /// file or missing (else RefusedWay). The first failing run ends the
-    /// commit and leaves the whole queue in place.
+    /// file or missing (else RefusedWay or RefusedFile). The first failing
+    /// run ends the commit and leaves the whole queue in place.
     bool commit() override;
 
 private:
