@@ -83,8 +83,9 @@ std::string refusal(const RootWay& way);
 
 /// A file that root does not touch because others could reach what root
 /// would write: through the way to it (RefusedWay), or, for a file rewritten
-/// in place, as its owner or as readers the new content is not for. Exit
-/// code 1.
+/// in place, as its owner or as readers the new content is not for; or
+/// because what stands there is no regular file, which a program root runs
+/// would block on or replace. Exit code 1.
 class RefusedFile : public FileError {
 public:
     RefusedFile(const std::string& message, const std::string& reason) : FileError(message, reason) {}
