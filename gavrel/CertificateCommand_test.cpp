@@ -286,9 +286,11 @@ TEST_F(CertificateTest, WhatIsInstalledIsTheFilesWithoutAByteOrderMarkOrABlankCh
         {a + key, key, chain, a + key + chain},
         {a + key + "Key:\n", "Key:\r\n" + boost::replace_all_copy(key, "\n", "\r\n") + "End\r\n", "",
          a + key + "Key:\n" + "Key:\r\nEnd\r\n"},
+        {a + key + key, "", "", a + key},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(checkCertificate({"cert", c.cert}, {"key", c.key}, {"chain", c.chain}), c.installed);
+        EXPECT_EQ(checkCertificate({"cert", c.cert}, {c.key.empty() ? "" : "key", c.key}, {"chain", c.chain}),
+                  c.installed);
 }
 
 /// Whether an OpenSSL client, as it comes, completes a handshake with a
