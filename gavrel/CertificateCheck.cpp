@@ -136,7 +136,7 @@ std::vector<Block> blocksOf(CertificateFile& file, bool chain) {
         const Kind kind = kindOf(label, chain);
         if (kind == Kind::trustedCertificate)
             throw CertificateError(fileSays(file.path) + "holds a certificate in a '" + label +
-                                   "' PEM block; servers take only plain 'CERTIFICATE' blocks.");
+                                   "' PEM block, which servers pass over.");
         if (chain && kind != Kind::certificate && kind != Kind::parameters)
             throw CertificateError(fileSays(file.path) + "holds a PEM block other than a certificate.");
         std::size_t close = bytes.find(end + label + dashes, at);

@@ -223,14 +223,12 @@ TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock)
         // cannot use it. Dovecot: "Key is for a different cert than
         // ssl_cert"; Postfix: "key ... does not match next certificate".
         {"TrustedCertificateLeaf", bytes("a.trusted"), key, "",
-         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; servers take only plain "
-         "'CERTIFICATE' blocks."},
+         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block, which servers pass over."},
         // nginx, Dovecot and Postfix serve the older label, leaf and chain.
         {"X509CertificateLeafAndChain", asX509Certificates(a), key, asX509Certificates(bytes("chain2.pem")), ""},
         // Skipped by every server: the chain would lose it.
         {"TrustedCertificateAfterTheLeaf", a + bytes("a.trusted"), key, "",
-         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; servers take only plain "
-         "'CERTIFICATE' blocks."},
+         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block, which servers pass over."},
         // Postfix: "error loading certificate ... excess data", and TLS off.
         {"CertificateWithALinePastedTwice", withALinePastedTwice(a), key, "",
          "The file 'cert' holds a PEM certificate with data after its end."},
@@ -414,8 +412,7 @@ TEST_F(CertificateTest, AChainHoldsCertificatesAndNoOtherPemBlock) {
         {bytes("dh.pem") + b, ""},
         {bytes("dh.pem"), none},
         {"-----END CERTIFICATE-----\nnot a certificate\n", none},
-        {bytes("a.trusted"), "' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; servers take only plain "
-                             "'CERTIFICATE' blocks."},
+        {bytes("a.trusted"), "' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block, which servers pass over."},
         {b + bytes("a.key"), other},
         {bytes("a.csr"), other},
         {"-----BEGIN CERTIFICATE-----\nMIIB\n", unfinished},
@@ -1056,8 +1053,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"TrustedCertificateLeaf",
                 std::string(kOpenssl) + "x509 -in site.crt -trustout -addtrust serverAuth -out trusted.crt",
                 "-z /root/certs/trusted.crt -k /root/certs/site.key", 1,
-                "ERROR: The file '/root/certs/trusted.crt' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; "
-                "servers take only plain 'CERTIFICATE' blocks.\n"},
+                "ERROR: The file '/root/certs/trusted.crt' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block, "
+                "which servers pass over.\n"},
         // Postfix refuses it ("excess data") and turns TLS off.
         Refused{"CertificateWithALinePastedTwice",
                 R"(awk '{ l[NR] = $0 } END { for (i = 1; i <= NR; i++) { print l[i]; if (i == NR - 2) print l[i] } }')"
