@@ -40,15 +40,19 @@ struct CertificateFile {
 /// level, and the private key without a pass phrase, which must belong to the
 /// first certificate. Where the services read a file differently, the
 /// strictest reading decides. Every PEM block must be used and readable:
-/// certificates in plain CERTIFICATE blocks whose public keys decode, and
-/// private keys (with EC parameters) in the certificate and key files, the
-/// chain holding certificates only; each certificate and key decodes with no
-/// byte after its end. DH parameters are passed over, in any file, as the
-/// services pass them over. The key file, when given, holds the key; the same
-/// key may stand in the certificate file too, but no other. Every marker
-/// starts its line and no byte is NUL; text outside the blocks is allowed. An
-/// encrypted key is refused whatever its pass phrase. A UTF-8 byte-order mark
-/// at the start of a file is dropped, and an empty or blank chain file is no
-/// chain. The certificates sent must fit in the Certificate message that
-/// OpenSSL clients accept by default.
-std::string checkCertificate(const CertificateFile& cert, const CertificateFile& key, const CertificateFile& chain);
+/// certificates in CERTIFICATE blocks, or X509 CERTIFICATE blocks, which are
+/// installed relabelled CERTIFICATE, whose public keys decode, and private
+/// keys (with EC parameters) in the certificate and key files, the chain
+/// holding certificates only; each certificate and key decodes with no byte
+/// after its end. DH parameters, and EC parameters in the chain, are passed
+/// over as the services pass them over, and installed as they are. The key
+/// file, when given, holds the key; the same key may stand in the certificate
+/// file too, but no other, and each copy of the key after the first is not
+/// installed. Every marker starts its line and no byte is NUL; text outside
+/// the blocks is allowed. An encrypted key is refused whatever its pass
+/// phrase. A UTF-8 byte-order mark at the start of a file or of a line after
+/// an END line is dropped, and a chain file of blanks alone is no chain. The
+/// certificates sent must fit in the Certificate message that OpenSSL clients
+/// accept by default; they are measured as they are read, and the rest of a
+/// chain that does not fit is not read.
+std::string checkCertificate(CertificateFile cert, CertificateFile key, CertificateFile chain);

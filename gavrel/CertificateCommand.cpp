@@ -1,5 +1,7 @@
 #include "gavrel/CertificateCommand.hpp"
 
+#include <utility>
+
 #include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
 #include <boost/program_options/errors.hpp>
@@ -64,10 +66,10 @@ TempFilePtr makeCheckedCertificate(const Command_certificate& command) {
     const std::string& cert = command.cert.value();
     const std::string& key = command.private_key.value();
     const std::string& chain = command.ca_chain.value();
-    const CertificateFile certFile{cert, readInputFile(cert)};
-    const CertificateFile keyFile{key, key.empty() ? std::string() : readInputFile(key)};
-    const CertificateFile chainFile{chain, chain.empty() ? std::string() : readInputFile(chain)};
-    return makeCombinedFile(cert, checkCertificate(certFile, keyFile, chainFile));
+    CertificateFile certFile{cert, readInputFile(cert)};
+    CertificateFile keyFile{key, key.empty() ? std::string() : readInputFile(key)};
+    CertificateFile chainFile{chain, chain.empty() ? std::string() : readInputFile(chain)};
+    return makeCombinedFile(cert, checkCertificate(std::move(certFile), std::move(keyFile), std::move(chainFile)));
 }
 
 } // namespace

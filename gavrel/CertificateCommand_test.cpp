@@ -80,8 +80,8 @@ std::string offCurveCertificate(const std::string& openssl, const std::string& i
 /// that openssl alone would accept, and PKCS#8 relabelled as a plain key), its
 /// certificate as a TRUSTED CERTIFICATE, a file holding the first certificate
 /// with its key, CA chains of one and two certificates, a CA certificate
-/// whose public point is off its curve, 2048-bit DH parameters and files that
-/// are no certificate at all.
+/// whose public point is off its curve, 2048-bit DH parameters in both forms
+/// and files that are no certificate at all.
 class CertificateTest : public quelm::test::CommandTableTest {
 protected:
     static void SetUpTestSuite() {
@@ -106,6 +106,7 @@ protected:
             "openssl rsa -in a.key -traditional -out a.key.rsa\n"
             "openssl x509 -in a.crt -trustout -addtrust serverAuth -out a.trusted\n"
             "openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dh.pem\n"
+            "openssl genpkey -genparam -algorithm DHX -pkeyopt group:dh_2048_224 -out dhx.pem\n"
             "openssl pkey -in a.key -aes128 -passout pass:secret -out a.key.enc\n"
             "openssl rsa -in a.key -aes128 -passout pass:secret -traditional -out a.key.enc-rsa\n"
             "openssl pkey -in a.key -aes128 -passout pass: -out a.key.enc-empty\n"
@@ -163,6 +164,12 @@ std::string withALinePastedTwice(const std::string& pem) {
 }
 
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
+const std::string kEcParameters = "-----BEGIN EC PARAMETERS-----\nBggqhkjOPQMBBw==\n-----END EC PARAMETERS-----\n";
+
+/// `pem` with its certificates in the older X509 CERTIFICATE blocks.
+std::string asX509Certificates(const std::string& pem) {
+    return boost::replace_all_copy(pem, " CERTIFICATE-----", " X509 CERTIFICATE-----");
+}
 
 TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock) {
     const std::string a = bytes("a.crt"), key = bytes("a.key");
@@ -175,8 +182,7 @@ TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock)
         {"KeyInTheCertificateFile", bytes("a.pem"), "", "", ""},
         // The services take the first key; the same key again changes nothing.
         {"SameKeyInBothFiles", bytes("a.pem"), key, "", ""},
-        {"EcParametersBeforeTheKey", a,
-         "-----BEGIN EC PARAMETERS-----\nBggqhkjOPQMBBw==\n-----END EC PARAMETERS-----\n" + key, "", ""},
+        {"EcParametersBeforeTheKey", a, kEcParameters + key, "", ""},
         {"CutOffSecondCertificate", a + bytes("b.crt").substr(0, 300), key, "",
          "The file 'cert' holds an unfinished PEM certificate."},
         {"JunkBlockAfterTheKey", a, key + foo, "",
@@ -198,8 +204,15 @@ TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock)
          "The file 'cert' holds a certificate that TLS servers refuse: ee key too small."},
         {"ChainCertificateTooSmallForAServer", a, key, bytes("w.crt"),
          "The file 'chain' holds a certificate that TLS servers refuse: ca key too small."},
-        {"KeyOfAnotherPair", a, bytes("b.key"), "", "A pair certificate + private key is not valid."},
-        {"KeyOfAnotherType", bytes("e.crt"), key, "", "A pair certificate + private key is not valid."},
+        {"KeyOfAnotherPair", a, bytes("b.key"), "",
+         "A pair certificate + private key is not valid: the private key in 'key' does not belong to the "
+         "certificate in 'cert'."},
+        {"KeyOfAnotherType", bytes("e.crt"), key, "",
+         "A pair certificate + private key is not valid: the private key in 'key' does not belong to the "
+         "certificate in 'cert'."},
+        {"KeyInTheCertificateFileOfAnotherPair", a + bytes("b.key"), "", "",
+         "A pair certificate + private key is not valid: the private key in 'cert' does not belong to the "
+         "certificate in 'cert'."},
         {"UnreadableKey", a, boost::replace_first_copy(key, "\n", "\n!"), "",
          "The file 'key' holds a PEM private key that cannot be read."},
         {"MarkerInsideALineOfTheCertificateFile", "Server: " + a, key, "",
@@ -210,15 +223,12 @@ TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock)
         // cannot use it. Dovecot: "Key is for a different cert than
         // ssl_cert"; Postfix: "key ... does not match next certificate".
         {"TrustedCertificateLeaf", bytes("a.trusted"), key, "",
-         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; servers take only plain "
-         "'CERTIFICATE' blocks."},
-        {"X509CertificateLeaf", boost::replace_all_copy(a, " CERTIFICATE-", " X509 CERTIFICATE-"), key, "",
-         "The file 'cert' holds a certificate in a 'X509 CERTIFICATE' PEM block; servers take only plain "
-         "'CERTIFICATE' blocks."},
+         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block, which servers pass over."},
+        // nginx, Dovecot and Postfix serve the older label, leaf and chain.
+        {"X509CertificateLeafAndChain", asX509Certificates(a), key, asX509Certificates(bytes("chain2.pem")), ""},
         // Skipped by every server: the chain would lose it.
         {"TrustedCertificateAfterTheLeaf", a + bytes("a.trusted"), key, "",
-         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; servers take only plain "
-         "'CERTIFICATE' blocks."},
+         "The file 'cert' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block, which servers pass over."},
         // Postfix: "error loading certificate ... excess data", and TLS off.
         {"CertificateWithALinePastedTwice", withALinePastedTwice(a), key, "",
          "The file 'cert' holds a PEM certificate with data after its end."},
@@ -233,10 +243,22 @@ TEST_F(CertificateTest, ACertificateIsAcceptedExactlyWhenAServerLoadsEveryBlock)
         // once it is dropped, and DH parameters where certificates are read.
         {"ByteOrderMarkAtTheStartOfEachFile", kByteOrderMark + a, kByteOrderMark + key,
          kByteOrderMark + bytes("chain2.pem"), ""},
+        // Files saved with a mark and joined: every server reads it, as OpenSSL
+        // passes over a mark at the start of each PEM object it reads...
+        {"ByteOrderMarkAfterAnEndLine", kByteOrderMark + a + kByteOrderMark + key, "",
+         bytes("ca1.crt") + kByteOrderMark + bytes("ca2.crt"), ""},
+        // ...which starts on the line after an END line, not on a later one.
+        {"ByteOrderMarkAfterABlankLine", a + "\n" + kByteOrderMark + key, "", "",
+         "The file 'cert' holds a PEM marker that does not start a line."},
         {"DhParametersInTheCertificateAndChainFiles", bytes("dh.pem") + a, key, bytes("chain2.pem") + bytes("dh.pem"),
          ""},
         {"DhParametersThatDoNotRead", a + boost::replace_first_copy(bytes("dh.pem"), "\n", "\n!"), key, "",
          "The file 'cert' holds a PEM block that cannot be read."},
+        // Every server uses such a chain file whole.
+        {"X942AndEcParametersInTheChain", a, key, bytes("dhx.pem") + bytes("chain2.pem") + kEcParameters, ""},
+        {"X942ParametersThatDoNotReadInTheChain", a, key,
+         bytes("chain2.pem") + boost::replace_first_copy(bytes("dhx.pem"), "\n", "\n!"),
+         "The file 'chain' holds a PEM block that cannot be read."},
     };
     for (const Check& c : cases) EXPECT_EQ(checked(c), c.error) << c.name;
 }
@@ -249,13 +271,24 @@ TEST_F(CertificateTest, WhatIsInstalledIsTheFilesWithoutAByteOrderMarkOrABlankCh
         {kByteOrderMark + a, kByteOrderMark + key, kByteOrderMark + chain, a + key + chain},
         {a, key, "", a + key},
         {a, key, " \r\n\t\n", a + key},
+        {a, key, " \f\v\n", a + key},
         {a, key, kByteOrderMark + "\n", a + key},
+        {a, key, bytes("ca1.crt") + kByteOrderMark + bytes("ca2.crt"), a + key + chain},
         // A mark further on is no byte-order mark, and stays.
         {a, key, "\n" + kByteOrderMark + "\n" + chain, a + key + "\n" + kByteOrderMark + "\n" + chain},
         {bytes("dh.pem") + a, key, "", bytes("dh.pem") + a + key},
+        {a, key, bytes("dhx.pem") + chain + kEcParameters, a + key + bytes("dhx.pem") + chain + kEcParameters},
+        // The label every reader takes.
+        {asX509Certificates(a), key, asX509Certificates(chain), a + key + chain},
+        // The services take the certificate file's key; the key file's copy goes.
+        {a + key, key, chain, a + key + chain},
+        {a + key + "Key:\n", "Key:\r\n" + boost::replace_all_copy(key, "\n", "\r\n") + "End\r\n", "",
+         a + key + "Key:\n" + "Key:\r\nEnd\r\n"},
+        {a + key + key, "", "", a + key},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(checkCertificate({"cert", c.cert}, {"key", c.key}, {"chain", c.chain}), c.installed);
+        EXPECT_EQ(checkCertificate({"cert", c.cert}, {c.key.empty() ? "" : "key", c.key}, {"chain", c.chain}),
+                  c.installed);
 }
 
 /// Whether an OpenSSL client, as it comes, completes a handshake with a
@@ -318,9 +351,12 @@ TEST_F(CertificateTest, AChainIsRefusedExactlyWhenOpensslClientsWouldNotTakeIt) 
     EXPECT_TRUE(clientTakes(a + key + chainOf(longest)));
     EXPECT_FALSE(clientTakes(a + key + chainOf(refused)));
     EXPECT_THAT(checked({"", a, key, chainOf(refused), ""}),
-                MatchesRegex("The file 'chain' makes the certificates to send [0-9]+ bytes long, more than the "
-                             "102400 bytes \\(100 KiB\\) OpenSSL clients accept in a handshake; give only the "
-                             "intermediate certificates as the chain\\."));
+                MatchesRegex("The file 'chain' makes the certificates to send at least [0-9]+ bytes long, more "
+                             "than the 102400 bytes \\(100 KiB\\) OpenSSL clients accept in a handshake; give "
+                             "only the intermediate certificates as the chain\\."));
+    // The rest of the chain is not read.
+    EXPECT_EQ(checked({"", a, key, chainOf(refused) + bytes("chain-off-curve.pem"), ""}),
+              checked({"", a, key, chainOf(refused), ""}));
 }
 
 TEST_F(CertificateTest, NoProgramRunsForTheCheck) {
@@ -376,8 +412,7 @@ TEST_F(CertificateTest, AChainHoldsCertificatesAndNoOtherPemBlock) {
         {bytes("dh.pem") + b, ""},
         {bytes("dh.pem"), none},
         {"-----END CERTIFICATE-----\nnot a certificate\n", none},
-        {bytes("a.trusted"), "' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; servers take only plain "
-                             "'CERTIFICATE' blocks."},
+        {bytes("a.trusted"), "' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block, which servers pass over."},
         {b + bytes("a.key"), other},
         {bytes("a.csr"), other},
         {"-----BEGIN CERTIFICATE-----\nMIIB\n", unfinished},
@@ -592,10 +627,14 @@ TEST_P(Refusals, AreLoggedAndFailTheRunButTouchNoServiceAndThePassGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
     ::testing::Values(
-        Refusal{"KeyOfAnotherPair", {"-z", "a.crt", "-k", "b.key"}, "A pair certificate + private key is not valid."},
+        Refusal{"KeyOfAnotherPair",
+                {"-z", "a.crt", "-k", "b.key"},
+                "A pair certificate + private key is not valid: the private key in 'DIR/b.key' does not belong to "
+                "the certificate in 'DIR/a.crt'."},
         Refusal{"CertificateOfAnotherPair",
                 {"-z", "e.crt", "-k", "a.key"},
-                "A pair certificate + private key is not valid."},
+                "A pair certificate + private key is not valid: the private key in 'DIR/a.key' does not belong to "
+                "the certificate in 'DIR/e.crt'."},
         Refusal{"CertificateFileWithoutItsKey", {"-z", "a.crt"}, "The file 'DIR/a.crt' holds no PEM private key."},
         Refusal{
             "DerCertificate", {"-z", "a.crt.der", "-k", "a.key"}, "The file 'DIR/a.crt.der' holds no PEM certificate."},
@@ -776,7 +815,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Usable{"EmptyChain", "touch /root/chain.pem",
                              "-z /root/certs/site.crt" + kSiteKey + " -r /root/chain.pem"},
                       Usable{"BlankChain", R"(printf ' \n\r\n' > /root/chain.pem)",
-                             "-z /root/certs/site.crt" + kSiteKey + " -r /root/chain.pem"}),
+                             "-z /root/certs/site.crt" + kSiteKey + " -r /root/chain.pem"},
+                      // nginx, Dovecot and Postfix serve the older label; it is
+                      // installed as CERTIFICATE, which every reader takes.
+                      Usable{"X509CertificateLabel",
+                             "sed 's/ CERTIFICATE-----$/ X509 CERTIFICATE-----/' /root/certs/site.crt > /root/site.crt",
+                             "-z /root/site.crt" + kSiteKey},
+                      // Postfix warns of a second copy at every start.
+                      Usable{"SameKeyInBothFiles", "cat /root/certs/site.crt /root/certs/site.key > /root/site.crt",
+                             "-z /root/site.crt" + kSiteKey}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MailServer, ARelativeCertificateHoldingItsKeyIsCombinedBesideIt) {
@@ -974,7 +1021,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedCertificates,
     ::testing::Values(
         Refused{"KeyOfAnotherPair", "", "-z /root/certs/site.crt -k /root/certs/other.key", 1,
-                "ERROR: A pair certificate + private key is not valid.\n"},
+                "ERROR: A pair certificate + private key is not valid: the private key in '/root/certs/other.key' "
+                "does not belong to the certificate in '/root/certs/site.crt'.\n"},
         Refused{"DerPair",
                 std::string(kOpenssl) + "x509 -in site.crt -outform DER -out site.der\n" + kOpenssl +
                     "pkey -in site.key -outform DER -out site.key.der",
@@ -1004,8 +1052,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"TrustedCertificateLeaf",
                 std::string(kOpenssl) + "x509 -in site.crt -trustout -addtrust serverAuth -out trusted.crt",
                 "-z /root/certs/trusted.crt -k /root/certs/site.key", 1,
-                "ERROR: The file '/root/certs/trusted.crt' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block; "
-                "servers take only plain 'CERTIFICATE' blocks.\n"},
+                "ERROR: The file '/root/certs/trusted.crt' holds a certificate in a 'TRUSTED CERTIFICATE' PEM block, "
+                "which servers pass over.\n"},
         // Postfix refuses it ("excess data") and turns TLS off.
         Refused{"CertificateWithALinePastedTwice",
                 R"(awk '{ l[NR] = $0 } END { for (i = 1; i <= NR; i++) { print l[i]; if (i == NR - 2) print l[i] } }')"

@@ -45,13 +45,13 @@ void OptionParser::initCommandStrongDh() {
 }
 
 bool validateDhParamsSize(const quelm::option::NontypedOption& option, const unsigned& size) {
-    if (size < kMinDhParamsSize)
-        throw boost::program_options::error(
-            (boost::format(
-                 "Bad value for the option '%1%': '%2%' is smaller than %3%, the smallest size servers accept.") %
-             quelm::option::switchName(option) % size % kMinDhParamsSize)
-                .str());
-    return true;
+    if (size >= kMinDhParamsSize && size <= kMaxDhParamsSize) return true;
+    const bool small = size < kMinDhParamsSize;
+    throw boost::program_options::error(
+        (boost::format("Bad value for the option '%1%': '%2%' is %3% than %4%, the %5% size servers accept.") %
+         quelm::option::switchName(option) % size % (small ? "smaller" : "larger") %
+         (small ? kMinDhParamsSize : kMaxDhParamsSize) % (small ? "smallest" : "largest"))
+            .str());
 }
 
 void generateDhParams(const std::string& path, unsigned size) {

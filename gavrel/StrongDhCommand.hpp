@@ -8,8 +8,8 @@
 /// default security level; nginx does not start with smaller ones.
 constexpr unsigned kMinDhParamsSize = 2048;
 
-/// Validator of --dhparams-size: refuses a size below kMinDhParamsSize, so
-/// that nothing is generated or configured for it.
+/// Validator of --dhparams-size: refuses a size below kMinDhParamsSize or
+/// above kMaxDhParamsSize, so that nothing is generated or configured for it.
 bool validateDhParamsSize(const quelm::option::NontypedOption& option, const unsigned& size);
 
 /// Makes sure the Diffie-Hellman parameters of the chosen size exist,

@@ -153,13 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DhParamsSize : public quelm::test::CommandTableTest {};
 
-TEST_F(DhParamsSize, BelowTheSmallestThatServersAcceptIsACommandLineError) {
-    for (unsigned size : {2048u, 3072u, 8192u})
+TEST_F(DhParamsSize, OutsideTheSizesServersAcceptIsACommandLineError) {
+    for (unsigned size : {2048u, 3072u, 8192u, 10000u})
         EXPECT_TRUE(validateDhParamsSize(table.config.strong_dh.dhparams_size, size));
-    for (const char* size : {"0", "1024", "2047"}) {
+    const std::string smaller = "' is smaller than 2048, the smallest size servers accept.";
+    const std::string larger = "' is larger than 10000, the largest size servers accept.";
+    const std::pair<std::string, std::string> refused[] = {
+        {"0", smaller}, {"1024", smaller}, {"2047", smaller}, {"10001", larger}, {"16384", larger}};
+    for (const auto& [size, why] : refused) {
         EXPECT_EQ(run({"-D", "--dhparams-size", size, "-s", "t-alpha", "--skip-ciphers-protocols"}),
-                  "Bad value for the option '--dhparams-size': '" + std::string(size) +
-                      "' is smaller than 2048, the smallest size servers accept.");
+                  "Bad value for the option '--dhparams-size': '" + size + why);
         EXPECT_THAT(journal, ElementsAre());
     }
 }
@@ -299,13 +302,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, DhFailures,
                                                "ERROR: process terminated due to receipt of a signal: Success\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-/// nginx refuses smaller parameters ("dh key too small") and does not start.
-TEST_F(StrongDh, ASizeBelow2048IsRefusedBeforeAnythingIsGeneratedOrChanged) {
+/// nginx refuses smaller parameters ("dh key too small") and does not start;
+/// with larger ones every DHE handshake fails on every server ("modulus too
+/// large"), even with a file of that size in place.
+TEST_F(StrongDh, ASizeServersRefuseIsRefusedBeforeAnythingIsGeneratedOrChanged) {
     file(kEtc + "dhparams2048.pem", kExisting);
-    const quelm::test::SandboxRun r = tool("-D --dhparams-size 1024");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "ERROR: Bad value for the option '--dhparams-size': '1024' is smaller than 2048, the smallest "
-                     "size servers accept.\nRun gavrel --help to view help.\n");
+    const std::pair<std::string, std::string> cases[] = {{"1024", "is smaller than 2048, the smallest"},
+                                                         {"16384", "is larger than 10000, the largest"}};
+    for (const auto& [size, why] : cases) {
+        SCOPED_TRACE(size);
+        const quelm::test::SandboxRun r = tool("-D --dhparams-size " + size);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "ERROR: Bad value for the option '--dhparams-size': '" + size + "' " + why +
+                             " size servers accept.\nRun gavrel --help to view help.\n");
+    }
     EXPECT_THAT(callsOf("openssl"), ElementsAre());
     EXPECT_EQ(listing(kEtc), "dhparams2048.pem\n");
     EXPECT_EQ(content(kEtc + "dhparams2048.pem"), kExisting);

@@ -1,6 +1,7 @@
 #include "gavrel/settings/DhParams.hpp"
 
 #include <openssl/bio.h>
+#include <openssl/dh.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+
+static_assert(kMaxDhParamsSize == OPENSSL_DH_MAX_MODULUS_BITS);
 
 namespace {
 
@@ -62,6 +65,7 @@ bool readsDhParams(const std::string& bytes, unsigned bits) {
 std::string dhParamsPath(unsigned size) { return "/usr/local/qlm/etc/dhparams" + std::to_string(size) + ".pem"; }
 
 bool holdsDhParams(int fd, unsigned bits) {
+    if (bits > kMaxDhParamsSize) return false;
     std::string bytes(kLargest + 1, '\0');
     std::size_t size = 0;
     while (size < bytes.size()) {

@@ -6,9 +6,13 @@
 /// directory: /usr/local/qlm/etc/dhparams<size>.pem.
 std::string dhParamsPath(unsigned size);
 
+/// The largest Diffie-Hellman parameters, in bits, that OpenSSL uses: with
+/// larger ones every DHE handshake fails ("modulus too large").
+constexpr unsigned kMaxDhParamsSize = 10000;
+
 /// Whether the regular file open as `fd` holds PEM Diffie-Hellman parameters
-/// whose prime has `bits` bits, as OpenSSL's library reads them for a TLS
-/// server, that every server takes: in its first PEM block, which is its only
+/// whose prime has `bits` bits, at most kMaxDhParamsSize, as OpenSSL's
+/// library reads them for a TLS server, that every server takes: in its first PEM block, which is its only
 /// block of DH parameters, and every block reads. X9.42 parameters do not
 /// count: a reader that asks for plain DH parameters refuses them. An empty,
 /// cut, foreign or larger-than-64-KiB file holds none. The file is read from

@@ -34,6 +34,14 @@ const std::string k1024 = "MIGHAoGBAP//////////yQ/aoiFowjTExmKLgNwc0SkCTgiKZ8x0A
                           "Sgh5jjQE3e+VGbPNOkMbMCsKbfJfFDdP4TVtbVHCReSFtXZiXn7G9ExC6aY37WsL\n"
                           "/1y29Aa37e44a/taiZ+lrp8kEXxLH+ZJKGZR7OZTgf//////////AgEC\n";
 
+/// 10,240-bit parameters, made at once: the modulus is all ones, no prime,
+/// but they read as DH parameters of that size.
+std::string params10240() {
+    std::string body = "MIIFCAKCBQEA" + std::string(1704, '/') + "//8CAQI=";
+    for (std::size_t at = 64; at < body.size(); at += 65) body.insert(at, "\n");
+    return kBegin + body + "\n" + kEnd;
+}
+
 /// What openssl prints for `command`.
 std::string opensslOutput(const std::string& command) {
     std::string out;
@@ -73,6 +81,8 @@ TEST(HoldsDhParams, CountsAFileExactlyWhenItsParametersReadAndHaveTheSizeAsked) 
         {"no parameters", "OLD\n", 2048, false},
         {"empty", "", 2048, false},
         {"more than 64 KiB", good + std::string(1 << 16, '#'), 2048, false},
+        // Every DHE handshake fails with them ("modulus too large").
+        {"over 10,000 bits, of the size asked", params10240(), 10240, false},
         // Postfix reads the first block only, and ignores the file.
         {"after a certificate", certificate + good, 2048, false},
         // ProFTPD reads every block and takes the one it likes best.
