@@ -437,6 +437,8 @@ std::string readInputFile(const std::string& path) {
     const std::string tooLarge = "The file '" + path + "' is larger than 16 MiB.";
     if (static_cast<std::uintmax_t>(file.status.st_size) > kMaxInputFileSize) throw CertificateError(tooLarge);
     std::string bytes;
+    // Grown once, not block by block, for a large chain.
+    bytes.reserve(static_cast<std::size_t>(file.status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
