@@ -9,12 +9,12 @@ namespace quelm::files {
 /// is never skipped), whichever of its names they use. The lock is a file in
 /// kLockDir named after the file's device and inode, or, while it does not
 /// exist, after its directory and name; once it is ours, the run takes the
-/// lock of what the path names then, should that have changed while it
-/// waited (the run before made or replaced the file), so that only the
-/// holder of that lock writes it. A lock file exists while runs hold it or
-/// wait for it, and the run that lets go of it removes it, as does SIGINT,
-/// SIGTERM or SIGHUP (see SignalCleanup.hpp). A run killed by SIGKILL can leave one behind, which
-/// is harmless: the next run takes it and removes it.
+/// lock of what the path names then, should that have changed while it waited
+/// (the run before made or replaced the file), so that only the holder of
+/// that lock writes it. A lock file exists while runs hold it or wait for it,
+/// and the run that lets go of it removes it, as does SIGINT, SIGTERM or
+/// SIGHUP (see SignalCleanup.hpp). A run killed by SIGKILL can leave one
+/// behind, which is harmless: the next run takes it and removes it.
 ///
 /// kLockDir lies directly in /run, where only root can make names, so that
 /// no user can make it first and keep every run from writing.

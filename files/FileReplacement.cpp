@@ -153,8 +153,10 @@ void FileReplacement::commit(const FileMode& mode) {
     // stand in for the owning group's own entry. A new file made in a
     // directory with a default ACL has that ACL's named entries, which a
     // private one must not keep.
-    detail::AclPtr acl = mode.acl == Acl::ModeOnly ? modeAcl(mode.bits, *temp_) : detail::ownAcl(nullptr);
-    if (mode.acl == Acl::Kept && old) {
+    detail::AclPtr acl = detail::ownAcl(nullptr);
+    if (mode.acl == Acl::ModeOnly) {
+        acl = modeAcl(mode.bits, *temp_);
+    } else if (old) {
         acl = accessAcl(in_.get());
         if (!acl && errno != ENOTSUP) failTo(Use::Read, path_, errno);
     }

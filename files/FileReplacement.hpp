@@ -73,8 +73,8 @@ public:
 
     /// The temporary file's descriptor, made on first use (as are the writes
     /// below), for a program that writes the content itself as its standard
-    /// output. Throws "Can not create temporary file for '<path>': <reason>." when it
-    /// cannot be made.
+    /// output. Throws "Can not create temporary file for '<path>': <reason>."
+    /// when it cannot be made.
     int output();
 
     /// Appends to the new content.
@@ -92,17 +92,17 @@ public:
     /// system without ACLs takes the bits alone. In place, only the file that
     /// was read is rewritten (device and inode compared), and nothing reaches
     /// those who may hold it open already and are not to have it: a file is
-    /// never given a new owner or group ("Can not write the file '<path>': it has other
-    /// hard links and would change owner.", or "it can only be rewritten in
-    /// place and would change owner"), nor content that its group, others or
-    /// named users or groups of its ACL may read now and may not read after.
-    /// These are RefusedFile, with nothing changed. In place, signals wait
-    /// until the file is whole again. A SIGKILL there cannot be held back: it
-    /// can leave the file torn (the start of the new content over the old, or
-    /// cut short), with the new content and a copy of the old one left beside
-    /// it as `<file>.XXXXXX` files. When writing in place fails and putting
-    /// the old content back fails too, the copy of the old content is kept
-    /// beside the file and the error names it.
+    /// never given a new owner or group ("Can not write the file '<path>': it
+    /// has other hard links and would change owner.", or "it can only be
+    /// rewritten in place and would change owner"), nor content that its
+    /// group, others or named users or groups of its ACL may read now and may
+    /// not read after. These are RefusedFile, with nothing changed. In place,
+    /// signals wait until the file is whole again. A SIGKILL there cannot be
+    /// held back: it can leave the file torn (the start of the new content
+    /// over the old, or cut short), with the new content and a copy of the
+    /// old one left beside it as `<file>.XXXXXX` files. When writing in place
+    /// fails and putting the old content back fails too, the copy of the old
+    /// content is kept beside the file and the error names it.
     void commit(const FileMode& mode);
 
 private:

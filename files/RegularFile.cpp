@@ -16,7 +16,7 @@ void judge(RegularFile& file, int fd) {
         file.error = ELOOP;
         file.failure = "it is a symbolic link";
     } else if (!S_ISREG(file.status.st_mode)) {
-        file.failure = S_ISDIR(file.status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        file.failure = notRegular(file.status.st_mode);
     }
 }
 
@@ -26,6 +26,8 @@ void failed(RegularFile& file, bool followLink) {
 }
 
 } // namespace
+
+std::string notRegular(mode_t mode) { return S_ISDIR(mode) ? std::strerror(EISDIR) : "not a regular file"; }
 
 std::string cannotRead(const std::string& path, const std::string& reason) {
     return "Can not read the file '" + path + "': " + reason + ".";

@@ -33,6 +33,10 @@ std::string cannotRead(const std::string& path, const std::string& reason);
 /// That message as an error.
 FileError readError(const std::string& path, const std::string& reason);
 
+/// Why a file of type `mode` (st_mode) cannot be used where a regular file
+/// must stand: "Is a directory" or "not a regular file".
+std::string notRegular(mode_t mode);
+
 /// A regular file opened, or why it was not.
 struct RegularFile {
     Descriptor fd{-1};

@@ -62,15 +62,9 @@ std::string requireRootFile(const std::string& path) { return detail::requireRoo
 void requireReplaceableFile(const std::string& path) {
     const std::string target = detail::requireRootWay(path, Links::Follow);
     struct stat status {};
-    std::string why;
-    if (::lstat(target.c_str(), &status) != 0) {
-        if (errno == ENOENT) return;
-        why = std::strerror(errno);
-    } else if (S_ISREG(status.st_mode)) {
-        return;
-    } else {
-        why = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    }
+    const bool found = ::lstat(target.c_str(), &status) == 0;
+    if (found ? S_ISREG(status.st_mode) : errno == ENOENT) return;
+    const std::string why = found ? notRegular(status.st_mode) : std::strerror(errno);
     throw RefusedFile(detail::cannot(Use::Write, path, why), why);
 }
 

@@ -11,12 +11,12 @@ namespace quelm::files {
 /// An empty holder stands for no file at all.
 using TempFilePtr = std::unique_ptr<std::string, void (*)(std::string*)>;
 
-/// Creates a new, empty file named `base` + "." + six unique characters, so it
-/// lies beside `base`; where that name would be too long for the kernel,
-/// the last component of `base` is cut short first. Returns an empty holder when no file could be created,
-/// with errno saying why.
-/// The file is also removed when SIGINT, SIGTERM or SIGHUP ends the run
-/// while the holder owns it (see SignalCleanup.hpp).
+/// Creates a new, empty file named `base` + "." + six unique characters, so
+/// it lies beside `base`; where that name would be too long for the kernel,
+/// the last component of `base` is cut short first. Returns an empty holder
+/// when no file could be created, with errno saying why. The file is also
+/// removed when SIGINT, SIGTERM or SIGHUP ends the run while the holder owns
+/// it (see SignalCleanup.hpp).
 TempFilePtr makeTempFile(const std::string& base);
 
 /// The same, and `fd` holds the file open for reading and writing (closed on

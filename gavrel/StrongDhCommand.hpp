@@ -4,10 +4,6 @@
 
 #include "gavrel/OptionParser.hpp"
 
-/// The smallest Diffie-Hellman parameters that the servers take at their
-/// default security level; nginx does not start with smaller ones.
-constexpr unsigned kMinDhParamsSize = 2048;
-
 /// Validator of --dhparams-size: refuses a size below kMinDhParamsSize or
 /// above kMaxDhParamsSize, so that nothing is generated or configured for it.
 bool validateDhParamsSize(const quelm::option::NontypedOption& option, const unsigned& size);

@@ -62,10 +62,11 @@ const Entry* lookUp(Find find, const std::string& name, const char* kind, Entry&
 }
 
 /// Opens the certificate at `path` for reading, or gives an empty descriptor
-/// when nothing stands there. Only root may control the way to it (it is read in order to
-/// be saved and replaced), and a symbolic link there is never followed: it is
-/// refused. Any other failure is refused too: a certificate that is there but
-/// could not be read must not count as none, or it would be replaced unsaved.
+/// when nothing stands there. Only root may control the way to it (it is read
+/// in order to be saved and replaced), and a symbolic link there is never
+/// followed: it is refused. Any other failure is refused too: a certificate
+/// that is there but could not be read must not count as none, or it would be
+/// replaced unsaved.
 Descriptor openCertificate(const std::string& path) {
     RegularFile file = openRootFile(path, Links::Replace, Use::Write);
     if (!file.opened() && !file.missing()) throw readError(path, file.failure);
